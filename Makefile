@@ -1,0 +1,46 @@
+# Front door: `make run` builds and starts the viewer, `make test` builds and
+# runs every test. Both install the Debian packages they need first.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24"
+# Mesa's software renderer for every headless run.
+export LIBGL_ALWAYS_SOFTWARE := 1
+export GDK_BACKEND := x11
+export NO_AT_BRIDGE := 1
+
+.PHONY: deps build run test test-asan bench clean
+
+deps:
+	@bash tools/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/bin/mocapview ]; then \
+	  cd $(BUILD)/data && ../bin/mocapview; \
+	else echo "run: nothing to start yet (build/bin/mocapview is not built)"; fi
+
+test: build
+	cd $(BUILD) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+
+# The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZEVALON_SANITIZE=ON -DZEVALON_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  $(XVFB) ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@set -e; for b in $(BUILD)/bench/*; do \
+	  [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; $(XVFB) "$$b"; done
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,12 @@
+#include "scene_group.h"
+
+void SceneGroup::draw()
+{
+    transform.apply();
+    children.gotoFirst();
+    for (int i = 0; i < children.count; ++i) {
+        children.current()->draw();
+        children.advance();
+    }
+    transform.restore();
+}
