@@ -2,6 +2,8 @@
 # runs every test. Both install the Debian packages they need first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc)
 XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24"
 # Mesa's software renderer for every headless run.
@@ -9,7 +11,7 @@ export LIBGL_ALWAYS_SOFTWARE := 1
 export GDK_BACKEND := x11
 export NO_AT_BRIDGE := 1
 
-.PHONY: deps build run test test-asan bench clean
+.PHONY: deps build run test test-asan bench fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -42,5 +44,13 @@ bench: build
 	@set -e; for b in $(BUILD)/bench/*; do \
 	  [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; $(XVFB) "$$b"; done
 
+# Every libFuzzer harness in turn, FUZZ_SECONDS each; non-zero on any finding.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DZEVALON_FUZZ=ON -DZEVALON_TESTS=OFF -DZEVALON_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash tools/run-fuzzers.sh $(FUZZ_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
