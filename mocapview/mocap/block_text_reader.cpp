@@ -15,6 +15,16 @@ inline bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+constexpr struct SpaceTable {
+    bool entries[256] = {};
+    constexpr SpaceTable()
+    {
+        for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+            entries[c] = true;
+    }
+    constexpr bool operator[](unsigned char c) const { return entries[c]; }
+} spaceTable;
+
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Powers of ten that floats hold exactly (5^10 < 2^24).
@@ -130,51 +140,45 @@ bool BlockTextReader::convertRare(const char* start, const char* stop, float& va
 std::size_t BlockTextReader::readFloats(float* out, std::size_t n)
 {
     std::size_t count = 0;
+    const char* base = buffer.data();
+    const char* limit = base + end;
+    const char* p = base + pos;
     while (count < n && !halted) {
-        const char* base = buffer.data();
-        const char* limit = base + end;
-        const char* p = base + pos;
-        while (isSpace(*p))  // the sentinel NUL stops this at the end
+        while (spaceTable[static_cast<unsigned char>(*p)])  // the sentinel NUL stops this
             ++p;
         if (p == limit) {
             pos = end;
             if (!refill())
                 halted = true;
+            base = buffer.data();
+            limit = base + end;
+            p = base + pos;
             continue;
         }
-        pos = static_cast<std::size_t>(p - base);
 
         // The extent the stream takes: [sign] {digit | one '.'} [e [sign] {digit}],
         // the exponent only after at least one digit. Digits are gathered on
-        // the way for the exact short case.
+        // the way for the exact short case (wrapping past 19 digits, when the
+        // gathered value is not used).
         const char* start = p;
-        bool negative = false;
-        if (*p == '+' || *p == '-') {
-            negative = *p == '-';
+        const bool negative = *p == '-';
+        if (*p == '+' || *p == '-')
             ++p;
-        }
         const char* unsignedStart = p;
         std::uint64_t mantissa = 0;
-        int digits = 0;
+        while (isDigit(*p))
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        int digits = static_cast<int>(p - unsignedStart);
         int fractionDigits = 0;
-        bool point = false;
-        for (;;) {
-            const char c = *p;
-            if (isDigit(c)) {
-                if (digits < 19)
-                    mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-                ++digits;
-                fractionDigits += point;
-                ++p;
-            } else if (c == '.' && !point) {
-                point = true;
-                ++p;
-            } else {
-                break;
-            }
+        if (*p == '.') {
+            const char* fraction = ++p;
+            while (isDigit(*p))
+                mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+            fractionDigits = static_cast<int>(p - fraction);
+            digits += fractionDigits;
         }
         int exponent = 0;
-        bool exponentDigits = false;
+        bool exponentDigits = true;  // stays true when there is no exponent part
         bool exponentSmall = true;
         if ((*p == 'e' || *p == 'E') && digits > 0) {
             ++p;
@@ -183,8 +187,8 @@ std::size_t BlockTextReader::readFloats(float* out, std::size_t n)
                 exponentNegative = *p == '-';
                 ++p;
             }
+            exponentDigits = isDigit(*p);
             while (isDigit(*p)) {
-                exponentDigits = true;
                 if (exponent < 100000)
                     exponent = exponent * 10 + (*p - '0');
                 else
@@ -193,16 +197,16 @@ std::size_t BlockTextReader::readFloats(float* out, std::size_t n)
             }
             if (exponentNegative)
                 exponent = -exponent;
-        } else {
-            exponentDigits = true;  // no exponent part at all
         }
         if (p == limit && !atEof) {
             // The number may go on in the next block: read more and look again.
+            pos = static_cast<std::size_t>(start - base);
             refill();
+            base = buffer.data();
+            limit = base + end;
+            p = base + pos;
             continue;
         }
-        const char* stop = p;
-        pos = static_cast<std::size_t>(stop - base);
         if (digits == 0 || !exponentDigits) {  // "", "+", ".", "1e", "1e+" ...
             halted = true;
             break;
@@ -218,16 +222,17 @@ std::size_t BlockTextReader::readFloats(float* out, std::size_t n)
             if (negative)
                 value = -value;
         } else {
-            const std::from_chars_result r = std::from_chars(unsignedStart, stop, value);
-            if (r.ec == std::errc() && r.ptr == stop) {
+            const std::from_chars_result r = std::from_chars(unsignedStart, p, value);
+            if (r.ec == std::errc() && r.ptr == p) {
                 if (negative)
                     value = -value;
-            } else if (!convertRare(start, stop, value)) {
+            } else if (!convertRare(start, p, value)) {
                 halted = true;
                 break;
             }
         }
         out[count++] = value;
     }
+    pos = static_cast<std::size_t>(p - base);
     return count;
 }
