@@ -86,7 +86,7 @@ void OXAfluRenderer::advance()
         // The step is reduced by the frame count before it meets the int, so
         // a very long pause cannot overflow the frame index.
         double steps = std::floor(t * framesPerSecond);
-        if (std::isfinite(steps)) {
+        if (std::isfinite(steps) && steps > 0.0) {
             steps = std::fmod(steps, static_cast<double>(numFrames));
             currentFrame = static_cast<int>((static_cast<long long>(currentFrame) +
                                              static_cast<long long>(steps)) %

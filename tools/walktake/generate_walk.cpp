@@ -106,7 +106,7 @@ struct Arm {
 
 Arm arm(V shoulder, double swing, V forward, V out)
 {
-    const double bend = 0.45 + 0.15 * std::sin(swing);
+    const double bend = 0.25 + 0.3 * std::sin(swing > 0.0 ? swing : 0.0);
     const V upperDir = up * -std::cos(swing) + forward * std::sin(swing);
     const V elbow = shoulder + upperDir * 300.0;
     const V foreDir = up * -std::cos(swing + bend) + forward * std::sin(swing + bend);

@@ -40,7 +40,8 @@ std::vector<float> blockRead(const std::string& text, std::size_t blockSize)
 std::vector<std::uint32_t> bits(const std::vector<float>& values)
 {
     std::vector<std::uint32_t> b(values.size());
-    std::memcpy(b.data(), values.data(), values.size() * sizeof(float));
+    if (!values.empty())
+        std::memcpy(b.data(), values.data(), values.size() * sizeof(float));
     return b;
 }
 

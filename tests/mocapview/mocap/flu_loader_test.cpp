@@ -130,6 +130,9 @@ TEST_F(FluLoader, UnusableHeadersAndFilesAreFatalNamingTheFile)
         const std::string path = folder.write("bad.flu", c.text);
         expectFatal([&] { OXAfluLoader take(path.c_str()); }, "OXAfluLoader, error - " + c.message + " " + path);
     }
+    // A folder opens but holds no text.
+    expectFatal([&] { OXAfluLoader take(folder.path.c_str()); },
+                "OXAfluLoader, error - Missing frame count in " + folder.path);
     expectFatal([&] { OXAfluLoader take("/nonexistent/none.flu"); },
                 "OXAfluLoader, error - Cant open flu file /nonexistent/none.flu");
 }
