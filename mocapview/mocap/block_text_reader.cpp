@@ -47,10 +47,12 @@ bool BlockTextReader::refill()
         std::memmove(buffer.data(), buffer.data() + pos, keep);
     pos = 0;
     end = keep;
+    // Doubling keeps a very long word from costing a copy per block.
     const std::size_t capacity = buffer.size() - 1;
-    if (capacity - end < blockSize)
-        buffer.resize(end + blockSize + 1);
-    const std::size_t got = std::fread(buffer.data() + end, 1, blockSize, file);
+    if (end > capacity / 2)
+        buffer.resize(2 * capacity + 1);
+    const std::size_t room = buffer.size() - 1 - end;
+    const std::size_t got = std::fread(buffer.data() + end, 1, room < blockSize ? room : blockSize, file);
     end += got;
     buffer[end] = '\0';
     if (got == 0)
