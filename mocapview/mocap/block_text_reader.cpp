@@ -10,11 +10,6 @@
 
 namespace {
 // The classic locale's white space, as the stream skips it.
-inline bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 constexpr struct SpaceTable {
     bool entries[256] = {};
     constexpr SpaceTable()
@@ -24,6 +19,8 @@ constexpr struct SpaceTable {
     }
     constexpr bool operator[](unsigned char c) const { return entries[c]; }
 } spaceTable;
+
+inline bool isSpace(char c) { return spaceTable[static_cast<unsigned char>(c)]; }
 
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
@@ -146,7 +143,7 @@ std::size_t BlockTextReader::readFloats(float* out, std::size_t n)
     const char* limit = base + end;
     const char* p = base + pos;
     while (count < n && !halted) {
-        while (spaceTable[static_cast<unsigned char>(*p)])  // the sentinel NUL stops this
+        while (isSpace(*p))  // the sentinel NUL stops this
             ++p;
         if (p == limit) {
             pos = end;
