@@ -1,6 +1,7 @@
 #include "flu_loader.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 
 namespace {
 const char* const tag = "OXAfluLoader";
+// Memory a take may claim whatever the size of its file.
+constexpr double truncatedAllowance = 64.0 * 1024.0 * 1024.0;
 
 // What the process can still take without swapping: the kernel's estimate
 // of available memory, bounded by any address-space or data limit.
@@ -84,18 +87,22 @@ OXAfluLoader::OXAfluLoader(const char* fileName)
     std::printf("Trajectory data for %d markers over %d frames\n", numMarkers, numFrames);
     std::fflush(stdout);
 
-    // A header can claim far more than the file holds (a truncated take is
-    // allowed and loads as zeros), so the claim is checked against memory
-    // before anything is allocated.
+    // A header can claim far more than the file holds. A truncated take is
+    // allowed and loads with zeros, but the claim is checked before anything
+    // is allocated: it must fit in memory, and beyond a small allowance it
+    // must be within reach of the file's size (a full take never needs more
+    // than 10 bytes of memory per byte of text).
+    const std::string take =
+        "Take of " + std::to_string(numFrames) + " frames of " + std::to_string(numMarkers) + " markers";
     const double perFrame = static_cast<double>(sizeof(hyperVector)) + 32.0 +
                             12.0 * static_cast<double>(numMarkers);
-    if (numMarkers > 0x7fffffff / 3 ||
-        perFrame * static_cast<double>(numFrames) > availableMemory()) {
-        headerFault(file,
-                    "Take of " + std::to_string(numFrames) + " frames of " +
-                        std::to_string(numMarkers) + " markers does not fit in memory:",
-                    fileName);
-    }
+    const double memory = perFrame * static_cast<double>(numFrames);
+    if (numMarkers > 0x7fffffff / 3 || memory > availableMemory())
+        headerFault(file, take + " does not fit in memory:", fileName);
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+        memory > truncatedAllowance && memory > 16.0 * static_cast<double>(info.st_size))
+        headerFault(file, take + " is far more than the file holds:", fileName);
 
     std::printf("loading");
     std::fflush(stdout);

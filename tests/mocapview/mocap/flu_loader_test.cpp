@@ -89,6 +89,16 @@ TEST_F(FluLoader, MissingOrUnreadableNumbersLoadAsZeros)
         {"1 2 1e39 4 5 6", {1, 2, 0, 0, 0, 0}},  // out of float range counts as unreadable
         {"1 2 3 4 5 6 7 8", {1, 2, 3, 4, 5, 6}},  // extra numbers are ignored
     };
+    // A take cut to a small part of its length still loads, with zeros.
+    const std::string cut = folder.write("cut.flu", header(100000, 41) + "1 2 3");
+    const ExitCapture big = runInChild([&] {
+        OXAfluLoader take(cut.c_str());
+        if (take.frames.size() != 100000u || take.frames[99999].data[122] != 0.0f ||
+            take.frames[0].data[2] != 3.0f)
+            std::exit(3);
+    });
+    EXPECT_EQ(big.status, 0);
+    EXPECT_EQ(big.err, "");
     for (const auto& c : cases) {
         const std::string path = folder.write("z.flu", header(2, 1) + c.data);
         const ExitCapture r = runInChild([&] {
@@ -125,6 +135,9 @@ TEST_F(FluLoader, UnusableHeadersAndFilesAreFatalNamingTheFile)
         {header(2000000000, 2000000000), "Take of 2000000000 frames of 2000000000 markers does not fit in memory:"},
         {header(1, 2000000000), "Take of 1 frames of 2000000000 markers does not fit in memory:"},
         {header(2000000000, 0), "Take of 2000000000 frames of 0 markers does not fit in memory:"},
+        // memory there is, but the file is nowhere near the size of the take
+        {header(10000000, 41) + "1 2 3", "Take of 10000000 frames of 41 markers is far more than the file holds:"},
+        {header(100000000, 0), "Take of 100000000 frames of 0 markers is far more than the file holds:"},
     };
     for (const auto& c : cases) {
         const std::string path = folder.write("bad.flu", c.text);
