@@ -225,7 +225,16 @@ TEST_F(TextureLoading, OddWidthTrueColourRowsSkipTheirPadding)
     TextureLoader loader;
     loader.mipmap = false;
     StdoutCapture out;
+    // Whatever another part of the program left in the pixel-store state,
+    // the loader reads its own padded rows.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
     loader.LoadTexture(file.c_str(), false);
+    GLint unpack = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+    EXPECT_EQ(unpack, 1);  // and leaves it as it found it
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     EXPECT_NE(out.text().find("Rescaled to 4x4x24\n"), std::string::npos);
     const std::vector<std::uint8_t> texels = readBack(GL_BGR_EXT, 3);
     for (int y = 0; y < 4; ++y)
