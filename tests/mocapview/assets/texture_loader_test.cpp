@@ -131,6 +131,33 @@ TEST_F(TextureLoading, MatchingAlphaFileGivesFourComponentsFromItsBlueChannel)
     EXPECT_EQ(texels[4 + 0], 1);  // colour bytes come from the colour file
 }
 
+TEST_F(TextureLoading, AlphaFileOverridesThirtyTwoBitAlphaAndMayBeAPaletteImage)
+{
+    // A 32-bit colour file takes its alpha from the companion file; an 8-bit
+    // companion gives the blue of its palette entries.
+    BmpSpec alphaSpec;
+    alphaSpec.width = 4;
+    alphaSpec.height = 4;
+    alphaSpec.bitsPerPixel = 8;
+    alphaSpec.coloursUsed = 2;
+    alphaSpec.palette = {{30, 0, 0, 0}, {220, 0, 0, 0}};
+    alphaSpec.indices.assign(16, 0);
+    alphaSpec.indices[1] = 1;
+    for (int bits : {24, 32}) {
+        const std::string name = "c" + std::to_string(bits);
+        const std::string file = folder.write(name + ".bmp", buildBmp(picture(4, 4, bits)));
+        folder.write(name + ".alpha.bmp", buildBmp(alphaSpec));
+        TextureLoader loader;
+        StdoutCapture out;
+        EXPECT_TRUE(loader.LoadTexture(file.c_str(), false)) << bits;
+        EXPECT_NE(out.text().find("Loaded Alpha Texture"), std::string::npos) << bits;
+        const std::vector<std::uint8_t> texels = readBack(GL_BGRA_EXT, 4);
+        EXPECT_EQ(texels[3], 30) << bits;
+        EXPECT_EQ(texels[4 + 3], 220) << bits;
+        EXPECT_EQ(texels[4 + 0], 1) << bits;  // colour still from the colour file
+    }
+}
+
 TEST_F(TextureLoading, AlphaFileOfAnotherSizeIsIgnored)
 {
     const std::string file = folder.write("eye.bmp", buildBmp(picture(16, 16)));
