@@ -9,18 +9,29 @@
 #include "global_keys.h"
 #include "viewer_intro.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define HAVE_LSAN_INTERFACE 1
+#endif
+
 Viewer* theViewer = nullptr;
 
 Viewer::Viewer(int& argc, char** argv, const char* text, int w, int h)
-    : ViewerState(text, w, h), intro(nullptr)
+    : ViewerState(text, w, h), window(0), intro(nullptr)
 {
+#ifdef HAVE_LSAN_INTERFACE
+    // The GL driver keeps what it allocates for the window until the
+    // process ends, and is unloaded by then, so the leak checker can tell
+    // its blocks from ours only by when they were made.
+    __lsan::ScopedDisabler driverAllocations;
+#endif
     glutInitWindowSize(width, height);
     glutInit(&argc, argv);
     // GLUT's elapsed time counts from glutInit; a clock started before it
     // would lag behind by the system's uptime and never report a rate.
     frameClock = Clock();
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
-    glutCreateWindow(title);
+    window = glutCreateWindow(title);
 
     glutKeyboardFunc(viewerKeyboard);
     glutMouseFunc(viewerMouse);
@@ -65,6 +76,8 @@ Viewer::~Viewer()
         drawList.remove();
     }
     deleteIntroModel(intro);
+    intro = nullptr;
+    glutDestroyWindow(window);
 }
 
 void Viewer::display()

@@ -12,6 +12,7 @@ class MeshObject;
 
 class Viewer : public ViewerState {
 public:
+    int window;                    // GLUT window identifier
     MeshObject* intro;             // owned; shown by the intro
     List<SceneObject*> drawList;   // drawn every frame in order; filled by scene assembly
 
@@ -19,7 +20,8 @@ public:
     // opens the window, sets the OpenGL state and registers the callbacks.
     // GLUT ends the process when no window can be opened.
     Viewer(int& argc, char** argv, const char* title, int width, int height);
-    // Deletes every object of the draw list, then the intro object.
+    // Deletes every object of the draw list and the intro object, then
+    // closes the window (the objects need its GL context to release theirs).
     ~Viewer();
 
     Viewer(const Viewer&) = delete;
