@@ -19,6 +19,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -207,10 +208,34 @@ protected:
         }
         return None;
     }
+    // Polls the condition, handling X events between polls, until it holds
+    // (true) or the program ends or time runs out (false).
+    template <typename Condition>
+    bool waitUntil(Program& program, Condition condition)
+    {
+        const auto deadline = Time::now() + patience;
+        while (Time::now() < deadline && program.running()) {
+            if (condition())
+                return true;
+            waitForEvents(display, 20);
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+            }
+        }
+        return false;
+    }
+    std::pair<int, int> windowSize(Window window)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes))
+            return {0, 0};
+        return {attributes.width, attributes.height};
+    }
     Display* display = nullptr;
 };
 
-TEST_F(MocapviewProgram, ShowsTheIntroTitlesTheFrameRateAndQuitsOnQ)
+TEST_F(MocapviewProgram, ShowsTheIntroTitlesTheFrameRateGoesFullScreenAndQuitsOnQ)
 {
     Program program;
     ASSERT_GT(program.pid, 0);
@@ -219,10 +244,7 @@ TEST_F(MocapviewProgram, ShowsTheIntroTitlesTheFrameRateAndQuitsOnQ)
         << "no window appeared; stderr: " << program.err();
     EXPECT_EQ(windowName(display, window).rfind("test window", 0), 0u);
 
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-    EXPECT_EQ(attributes.width, 640);
-    EXPECT_EQ(attributes.height, 480);
+    EXPECT_EQ(windowSize(window), std::make_pair(640, 480));
 
     // Sample the picture with the program stopped, letting it run a little
     // between samples. The scene after the intro is black (the light marker
@@ -241,24 +263,28 @@ TEST_F(MocapviewProgram, ShowsTheIntroTitlesTheFrameRateAndQuitsOnQ)
     EXPECT_GT(lit, 2000) << "the intro object was never seen";
 
     std::string title;
-    deadline = Time::now() + patience;
     const std::regex titled("test window, fps=[0-9]+\\.[0-9]{3}");
-    while (Time::now() < deadline && program.running()) {
+    EXPECT_TRUE(waitUntil(program, [&] {
         title = windowName(display, window);
-        if (std::regex_match(title, titled))
-            break;
-        waitForEvents(display, 50);
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
-    }
-    EXPECT_TRUE(std::regex_match(title, titled)) << "title: " << title;
+        return std::regex_match(title, titled);
+    })) << "title: " << title;
+
+    // Full screen and back: the frame rate goes to the console meanwhile,
+    // and the window returns to its own size, not the screen's.
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    sendKey(display, window, XK_f);
+    EXPECT_TRUE(waitUntil(program, [&] {
+        return windowSize(window) == std::make_pair(screen->width, screen->height);
+    })) << "full screen never came";
+    const std::regex rateLine("(^|\n)Frame Rate=[0-9.e+]+\n");
+    EXPECT_TRUE(waitUntil(program, [&] { return std::regex_search(program.out(), rateLine); }))
+        << "stdout: " << program.out();
+    sendKey(display, window, XK_f);
+    EXPECT_TRUE(waitUntil(program, [&] { return windowSize(window) == std::make_pair(640, 480); }))
+        << "the window did not return to 640 x 480";
 
     sendKey(display, window, XK_q);
-    deadline = Time::now() + patience;
-    while (Time::now() < deadline && program.running())
-        usleep(10000);
+    waitUntil(program, [] { return false; });
     ASSERT_TRUE(program.ended) << "the program did not end on 'q'";
     EXPECT_EQ(program.exitStatus, 0) << "stderr: " << program.err();
     EXPECT_EQ(program.err(), "");
