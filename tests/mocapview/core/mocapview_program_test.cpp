@@ -25,7 +25,7 @@ namespace {
 
 using Time = std::chrono::steady_clock;
 // Generous: CI is a loaded two-core machine, and the sanitizer build is slow.
-const auto patience = std::chrono::seconds(120);
+const auto patience = std::chrono::seconds(90);
 
 int xErrors = 0;
 int countXError(Display*, XErrorEvent*)
@@ -48,8 +48,10 @@ std::string readFile(const std::string& path)
 }
 
 // The program as a child process, started in the data folder with GLUT's
-// own option placing the window at the screen's corner (with no window
-// manager, freeglut would put it at (-1, -1), partly off the screen).
+// own option placing the window (with no window manager, freeglut would put
+// it at (-1, -1), partly off the screen). Its place is clear of the corner
+// where the windows of other tests, running at the same time on the same
+// display, appear.
 class Program {
 public:
     Program()
@@ -67,7 +69,7 @@ public:
                 _exit(126);
             dup2(out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
-            execl(MOCAPVIEW_PROGRAM, "mocapview", "-geometry", "640x480+0+0", static_cast<char*>(nullptr));
+            execl(MOCAPVIEW_PROGRAM, "mocapview", "-geometry", "640x480+640+500", static_cast<char*>(nullptr));
             _exit(127);
         }
     }

@@ -35,13 +35,15 @@ bool haveDisplay()
     } while (0)
 
 // Opens the viewer as the program does, then runs body in the same child.
+// The title differs from the program's, so that the program's own test,
+// which may run at the same time, cannot take this window for its own.
 ExitCapture withViewer(const std::function<void(Viewer&)>& body)
 {
     return runInChild([&] {
         int argc = 1;
         char name[] = "mocapview";
         char* argv[] = {name, nullptr};
-        theViewer = new Viewer(argc, argv, "test window", 640, 480);
+        theViewer = new Viewer(argc, argv, "viewer under test", 640, 480);
         body(*theViewer);
     });
 }
@@ -89,7 +91,7 @@ TEST(ViewerWindow, OpensTheWindowAndSetsTheLightAndDepthState)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, constructionOutput +
                          "window 640x480\n"
-                         "title test window\n"
+                         "title viewer under test\n"
                          "ambient 0.10 0.10 0.10 1.00\n"
                          "diffuse 1.20 1.20 1.20 1.00\n"
                          "specular 0.90 0.90 0.90 1.00\n"
