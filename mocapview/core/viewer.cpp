@@ -19,19 +19,21 @@ Viewer* theViewer = nullptr;
 Viewer::Viewer(int& argc, char** argv, const char* text, int w, int h)
     : ViewerState(text, w, h), window(0), intro(nullptr)
 {
+    {
 #ifdef HAVE_LSAN_INTERFACE
-    // The GL driver keeps what it allocates for the window until the
-    // process ends, and is unloaded by then, so the leak checker can tell
-    // its blocks from ours only by when they were made.
-    __lsan::ScopedDisabler driverAllocations;
+        // The GL driver keeps what it allocates for the window until the
+        // process ends, and is unloaded by then, so the leak checker can
+        // tell its blocks from ours only by when they were made.
+        __lsan::ScopedDisabler driverAllocations;
 #endif
-    glutInitWindowSize(width, height);
-    glutInit(&argc, argv);
-    // GLUT's elapsed time counts from glutInit; a clock started before it
-    // would lag behind by the system's uptime and never report a rate.
-    frameClock = Clock();
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
-    window = glutCreateWindow(title);
+        glutInitWindowSize(width, height);
+        glutInit(&argc, argv);
+        // GLUT's elapsed time counts from glutInit; a clock started before
+        // it would lag behind by the system's uptime and never report a rate.
+        frameClock = Clock();
+        glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
+        window = glutCreateWindow(title);
+    }
 
     glutKeyboardFunc(viewerKeyboard);
     glutMouseFunc(viewerMouse);
