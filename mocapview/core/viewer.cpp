@@ -64,7 +64,7 @@ Viewer::Viewer(int& argc, char** argv, const char* text, int w, int h)
     lightFollowsCamera = true;
     fullScreen = false;
 
-    intro = buildIntroModel();
+    intro = createIntroObject();
     introAngle = 90;
     frameCount = 0;
 }
@@ -77,7 +77,7 @@ Viewer::~Viewer()
         delete drawList.current();
         drawList.remove();
     }
-    deleteIntroModel(intro);
+    deleteIntroObject(intro);
     intro = nullptr;
     glutDestroyWindow(window);
 }

@@ -290,6 +290,11 @@ TEST_F(MocapviewProgram, ShowsTheIntroTitlesTheFrameRateGoesFullScreenAndQuitsOn
     ASSERT_TRUE(program.ended) << "the program did not end on 'q'";
     EXPECT_EQ(program.exitStatus, 0) << "stderr: " << program.err();
     EXPECT_EQ(program.err(), "");
+    // The intro object's progress lines, the frame rates shown while in full
+    // screen, and the intro object's deletion at quit.
+    const std::regex console(
+        "\nInitialising Object\nInitialising Texture\n(Frame Rate=[0-9.e+]+\n)+here\nhere deleted\n");
+    EXPECT_TRUE(std::regex_match(program.out(), console)) << "stdout: " << program.out();
     EXPECT_EQ(xErrors, 0);
 }
 

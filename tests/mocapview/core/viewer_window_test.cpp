@@ -13,14 +13,15 @@
 
 #include "clock.h"
 #include "exit_capture.h"
+#include "mesh_object.h"
 #include "viewer.h"
 
 namespace {
 
 // What constructing the viewer prints (the intro object's progress lines).
-const std::string constructionOutput = "";
+const std::string constructionOutput = "\nInitialising Object\nInitialising Texture\n";
 // What deleting the intro object prints at quit.
-const std::string introDeletionOutput = "";
+const std::string introDeletionOutput = "here\nhere deleted\n";
 
 bool haveDisplay()
 {
@@ -86,6 +87,10 @@ TEST(ViewerWindow, OpensTheWindowAndSetsTheLightAndDepthState)
                     glIsEnabled(GL_CULL_FACE), cullMode == GL_BACK, twoSide);
         std::printf("drawList %d introAngle %.0f frameCount %d\n", v.drawList.count, v.introAngle,
                     v.frameCount);
+        const MeshObject& intro = *v.intro;
+        std::printf("intro %d/%d/%d displayList %d blend %d texture %d\n", intro.vertexCount,
+                    intro.texCoordCount, intro.triangleCount, intro.useDisplayList, intro.blend,
+                    intro.material.textureIndex);
     });
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
@@ -96,7 +101,8 @@ TEST(ViewerWindow, OpensTheWindowAndSetsTheLightAndDepthState)
                          "diffuse 1.20 1.20 1.20 1.00\n"
                          "specular 0.90 0.90 0.90 1.00\n"
                          "lighting 1 light0 1 depth 1 cull 1 back 1 twoSide 1\n"
-                         "drawList 0 introAngle 90 frameCount 0\n");
+                         "drawList 0 introAngle 90 frameCount 0\n"
+                         "intro 1731/0/2595 displayList 0 blend 1 texture -1\n");
 }
 
 TEST(ViewerWindow, DrawsTheListFromFrame181InOrderAndLeavesTheStackAsFound)
@@ -111,8 +117,12 @@ TEST(ViewerWindow, DrawsTheListFromFrame181InOrderAndLeavesTheStackAsFound)
         viewerReshape(640, 480);
         GLint before = 0, after = 0;
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &before);
+        const float firstVertexX = v.intro->vertices[v.intro->triangles[0].vertex[0]].x;
         for (frame = 1; frame <= 200; ++frame)
             viewerDisplay();
+        // The intro faded over its 39 explode steps and its triangles flew apart.
+        std::printf("intro alpha %.6f, moved %d\n", v.intro->material.alpha,
+                    v.intro->vertices[v.intro->triangles[0].vertex[0]].x != firstVertexX);
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &after);
         std::printf("A first drawn in frame %d, B in frame %d\n", a->firstDrawn, b->firstDrawn);
         std::printf("stack %d -> %d, gl error %d\n", before, after, int(glGetError()));
@@ -121,7 +131,9 @@ TEST(ViewerWindow, DrawsTheListFromFrame181InOrderAndLeavesTheStackAsFound)
     });
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, constructionOutput +
+    char alpha[64];
+    std::snprintf(alpha, sizeof alpha, "intro alpha %.6f, moved 1\n", std::pow(0.96f, 39.0f));
+    EXPECT_EQ(r.out, constructionOutput + alpha +
                          "A first drawn in frame 181, B in frame 181\n"
                          "stack 1 -> 1, gl error 0\n");
 }
