@@ -11,13 +11,15 @@ constexpr int columns = 88;
 struct Section {
     double z, halfWidth, front, back;
 };
+// A ring at the eyes' centre height and one just above and below it let the
+// sockets open around the eyeballs while the lids cover their rims.
 constexpr Section sections[] = {
-    {0.685, 0.10, 0.12, 0.13},  {0.645, 0.20, 0.24, 0.26},  {0.585, 0.27, 0.33, 0.36},
-    {0.500, 0.33, 0.40, 0.43},  {0.400, 0.365, 0.44, 0.47}, {0.300, 0.38, 0.455, 0.49},
-    {0.210, 0.385, 0.46, 0.49}, {0.130, 0.38, 0.44, 0.48},  {0.070, 0.375, 0.43, 0.46},
-    {0.000, 0.365, 0.43, 0.44}, {-0.080, 0.35, 0.43, 0.41}, {-0.160, 0.33, 0.42, 0.37},
-    {-0.240, 0.30, 0.41, 0.32}, {-0.320, 0.25, 0.39, 0.26}, {-0.400, 0.19, 0.30, 0.21},
-    {-0.520, 0.18, 0.17, 0.19}, {-0.700, 0.19, 0.17, 0.20},
+    {0.683, 0.11, 0.13, 0.14},   {0.635, 0.21, 0.25, 0.27},   {0.560, 0.285, 0.345, 0.375},
+    {0.460, 0.345, 0.415, 0.45}, {0.350, 0.375, 0.45, 0.485}, {0.245, 0.385, 0.46, 0.49},
+    {0.175, 0.385, 0.46, 0.49},  {0.142, 0.382, 0.45, 0.485}, {0.097, 0.378, 0.44, 0.47},
+    {0.052, 0.374, 0.435, 0.46}, {-0.020, 0.362, 0.43, 0.44}, {-0.100, 0.348, 0.43, 0.41},
+    {-0.190, 0.325, 0.42, 0.37}, {-0.260, 0.295, 0.405, 0.32}, {-0.340, 0.24, 0.385, 0.26},
+    {-0.460, 0.18, 0.18, 0.19},  {-0.700, 0.19, 0.17, 0.20},
 };
 constexpr int rings = sizeof sections / sizeof sections[0];
 
@@ -36,14 +38,15 @@ double relief(double phi, double z)
     double r = 0;
     // Nose: a ridge growing from the bridge to the tip.
     const double noseShape = z > -0.1 && z < 0.16 ? (0.16 - z) / 0.26 : 0.0;
-    r += 0.085 * noseShape * noseShape * std::exp(-0.5 * std::pow(phi / (6.5 * deg), 2)) *
+    r += 0.085 * noseShape * noseShape * std::exp(-0.5 * std::pow(phi / (4.8 * deg), 2)) *
          (z < -0.06 ? std::exp(-0.5 * std::pow((z + 0.06) / 0.025, 2)) : 1.0);
     // Eye sockets, brow ridge, cheeks.
     for (double side : {-1.0, 1.0}) {
-        r -= 0.045 * bump(phi, z, side * eyePhi, eyeZ, 9 * deg, 0.045);
+        r -= 0.045 * bump(phi, z, side * eyePhi, eyeZ, 7 * deg, 0.015);
         r += 0.012 * bump(phi, z, side * 30 * deg, -0.06, 14 * deg, 0.07);
     }
-    r += 0.016 * std::exp(-0.5 * std::pow((z - 0.175) / 0.03, 2)) * (std::fabs(phi) < 45 * deg ? 1.0 : 0.0);
+    for (double side : {-1.0, 1.0})
+        r += 0.014 * bump(phi, z, side * (eyePhi + 2 * deg), 0.185, 12 * deg, 0.03);
     // Lips and chin.
     r += 0.022 * bump(phi, z, 0, -0.195, 13 * deg, 0.025);
     r += 0.018 * bump(phi, z, 0, -0.255, 11 * deg, 0.022);

@@ -17,10 +17,10 @@ V3 standOnCorner(V3 p)
 Mesh buildIntroModel()
 {
     Mesh mesh;
-    const double edge = 0.46;
-    const double sphereRadius = 0.095;
-    const V3 centre{0, 0.04, 0};
-    const double groundY = centre.y - edge * std::sqrt(3.0) / 2 - sphereRadius - 0.08;
+    const double edge = 0.42;
+    const double sphereRadius = 0.088;
+    const V3 centre{0, 0.05, 0};
+    const double groundY = centre.y - edge * std::sqrt(3.0) / 2 - sphereRadius - 0.07;
 
     std::vector<V3> corners;
     for (int i = 0; i < 8; ++i) {
@@ -49,7 +49,7 @@ Mesh buildIntroModel()
     // ground.
     for (int bit = 1; bit < 8; bit <<= 1) {
         const V3 top = corners[bit];
-        const V3 foot{top.x * 1.6, groundY, top.z * 1.6};
+        const V3 foot{top.x * 1.3, groundY, top.z * 1.3};
         const V3 d = unit(foot - top);
         addTube(mesh, top + d * inset, foot, 0.028, 11, 3, true);
     }

@@ -150,28 +150,34 @@ Colour paintFace(double u, double v)
     }
     skin = scale(skin, 1.0 - 0.18 * smooth(-0.36, -0.46, -z) * (1 - smooth(-0.6, -0.7, z)));
     // Ears a little pinker.
-    if (std::fabs(a - pi / 2) < 14 * deg && z > -0.08 && z < 0.18)
-        skin = mix(skin, Colour{0.88, 0.58, 0.50}, 0.5);
+    {
+        const double d = std::hypot((a - pi / 2) / (12 * deg), (z - 0.045) / 0.1);
+        skin = mix(skin, Colour{0.88, 0.58, 0.50}, 0.45 * std::exp(-std::pow(d, 4)));
+    }
 
     Colour c = skin;
     // Nose: shaded sides and nostrils.
     for (double side : {-1.0, 1.0}) {
-        const double d = std::hypot((phi - side * 8 * deg) / (3.5 * deg), (z - 0.02) / 0.09);
-        c = scale(c, 1.0 - 0.16 * std::exp(-d * d));
+        const double d = std::hypot((phi - side * 6.5 * deg) / (2.5 * deg), (z - 0.0) / 0.07);
+        c = scale(c, 1.0 - 0.12 * std::exp(-d * d));
         const double n = std::hypot((phi - side * 4.2 * deg) / (2.2 * deg), (z + 0.082) / 0.012);
         c = mix(c, Colour{0.30, 0.16, 0.13}, 0.85 * std::exp(-n * n));
     }
-    // Eyes: darker sockets, lids, lashes.
+    // Eyes: shaded sockets, the lid crease above and the lash lines along
+    // the opening where the eyeball meets the lids.
     for (double side : {-1.0, 1.0}) {
-        const double dp = (phi - side * eyePhi) / (11 * deg);
+        const double dp = (phi - side * eyePhi) / (9 * deg);
         const double dz = (z - eyeZ) / 0.06;
         const double d = std::hypot(dp, dz);
-        c = mix(c, Colour{0.62, 0.42, 0.36}, 0.55 * std::exp(-d * d * 1.2));
-        // Upper lid crease and lash line as two arcs over the eye.
-        const double arc = eyeZ + 0.045 - 0.05 * dp * dp;
-        if (std::fabs(dp) < 1.0) {
-            c = mix(c, Colour{0.45, 0.28, 0.24}, 0.6 * std::exp(-std::pow((z - arc - 0.018) / 0.006, 2)));
-            c = mix(c, Colour{0.10, 0.06, 0.05}, 0.9 * std::exp(-std::pow((z - arc + 0.006) / 0.006, 2)));
+        c = mix(c, Colour{0.66, 0.46, 0.40}, 0.5 * std::exp(-d * d * 1.2));
+        if (std::fabs(dp) < 1.2) {
+            const double w = 1 - std::min(1.0, dp * dp / 1.44);
+            const double crease = eyeZ + 0.058 - 0.012 * dp * dp;
+            c = mix(c, Colour{0.50, 0.32, 0.27}, 0.55 * w * std::exp(-std::pow((z - crease) / 0.006, 2)));
+            const double upper = eyeZ + 0.036 - 0.02 * dp * dp;
+            c = mix(c, Colour{0.08, 0.05, 0.04}, 0.95 * w * std::exp(-std::pow((z - upper) / 0.006, 2)));
+            const double lower = eyeZ - 0.034 + 0.018 * dp * dp;
+            c = mix(c, Colour{0.40, 0.25, 0.22}, 0.6 * w * std::exp(-std::pow((z - lower) / 0.005, 2)));
         }
         // Eyebrow.
         const double bp = (phi - side * (eyePhi + 1.5 * deg)) / (15 * deg);
@@ -182,24 +188,29 @@ Colour paintFace(double u, double v)
             c = mix(c, Colour{0.22, 0.13, 0.08}, weight * strand);
         }
     }
-    // Mouth: lips and the line between them.
+    // Mouth: a fuller lower lip, a thinner upper one with a bow, and the
+    // line between them turned slightly up at the corners.
     {
-        const double w = 17 * deg;
-        if (a < w) {
+        const double w = 15 * deg;
+        if (a < w * 1.2) {
             const double x = a / w;
-            const double upper = std::exp(-std::pow((z + 0.197) / 0.014, 2));
-            const double lower = std::exp(-std::pow((z + 0.232) / 0.017, 2));
-            const double fade = 1 - x * x;
-            c = mix(c, Colour{0.74, 0.33, 0.33}, 0.85 * std::max(upper, lower) * fade);
-            c = mix(c, Colour{0.35, 0.12, 0.12}, 0.9 * std::exp(-std::pow((z + 0.214 + 0.01 * x * x) / 0.004, 2)) *
-                                                    std::sqrt(fade));
+            const double line = -0.218 + 0.006 * x * x;
+            const double bow = 0.004 * std::exp(-std::pow(a / (3 * deg), 2));
+            const double upperTop = line + 0.020 * (1 - 0.7 * x * x) + bow;
+            const double lowerBottom = line - 0.030 * (1 - 0.8 * x * x);
+            double lip = smooth(upperTop + 0.004, upperTop - 0.003, z) * smooth(lowerBottom - 0.004, lowerBottom + 0.004, z);
+            lip *= smooth(1.15, 0.9, x);
+            const Colour lipColour = mix(Colour{0.78, 0.36, 0.36}, Colour{0.66, 0.27, 0.28}, smooth(line, line - 0.02, z));
+            c = mix(c, lipColour, 0.9 * lip);
+            c = mix(c, Colour{0.28, 0.09, 0.09}, 0.9 * std::exp(-std::pow((z - line) / 0.0035, 2)) * smooth(1.1, 0.8, x));
         }
     }
     // Hair: down to the forehead in front, over the ears' tops at the side,
     // to the nape behind, with a slightly ragged edge.
     const double edgeNoise = 0.035 * (fbm(u, 0.0, 48, 3, 5) - 0.5);
-    const double hairline = 0.37 - 0.58 * std::pow(a / pi, 2) + edgeNoise +
-                            (std::fabs(a - pi / 2) < 16 * deg ? 0.06 * std::cos((a - pi / 2) / (16 * deg) * pi / 2) : 0);
+    // Forehead, then above the ears, then down behind them to the nape.
+    const double hairline = 0.37 - 0.15 * smooth(40 * deg, 72 * deg, a) - 0.46 * smooth(104 * deg, 128 * deg, a) +
+                            edgeNoise - 0.05 * std::exp(-std::pow((a - 76 * deg) / (4 * deg), 2));  // sideburns
     const double hair = smooth(hairline - 0.01, hairline + 0.015, z);
     const double strands = fbm(u * 1.0, v * 0.12, 160, 3, 31);
     Colour hairColour = mix(Colour{0.16, 0.09, 0.05}, Colour{0.36, 0.22, 0.12}, strands);
@@ -221,7 +232,7 @@ Colour paintEye(double u, double v)
     // Fine red veins towards the back.
     const double vein = fbm(angle / (2 * pi) + 0.5, rho * 4, 48, 3, 7);
     sclera = mix(sclera, Colour{0.85, 0.45, 0.42}, 0.5 * smooth(40 * deg, 110 * deg, theta) *
-                                                        smooth(0.62, 0.75, vein));
+                                                        smooth(0.7, 0.8, vein));
     const double fibres = fbm(angle / (2 * pi) + 0.5, rho * 2, 96, 2, 3);
     Colour iris = mix(Colour{0.16, 0.36, 0.50}, Colour{0.35, 0.58, 0.62}, fibres);
     iris = mix(iris, Colour{0.45, 0.33, 0.15}, smooth(14 * deg, 10 * deg, theta) * 0.7);  // warm ring by the pupil
@@ -246,9 +257,9 @@ Colour paintSky(double u, double v)
         c = mix(horizon, haze, smooth(0, -12, elevation));
     // Clouds: thicker towards the horizon, flattened by perspective.
     const double height = std::max(0.0, elevation) / 90;
-    const double n = fbm(u, v * 0.6, 8, 5, 101);
+    const double n = fbm(u, v * 0.6, 12, 6, 101);
     const double cover = smooth(0.52, 0.75, n) * smooth(-2, 6, elevation) * (1 - 0.5 * height);
-    const double shade = 0.82 + 0.18 * fbm(u, v * 0.6 + 0.01, 16, 3, 202);
+    const double shade = 0.80 + 0.2 * fbm(u, v * 0.6 + 0.01, 24, 4, 202);
     return mix(c, Colour{shade, shade, shade * 1.02}, cover);
 }
 
@@ -260,7 +271,7 @@ bool writeBitmaps(const std::string& folder)
     face.paint(paintFace);
     Picture eye(256, 256);
     eye.paint(paintEye);
-    Picture sky(512, 256);
+    Picture sky(1024, 512);
     sky.paint(paintSky);
     return writeBmp(folder + "/face_0.bmp", face) && writeBmp(folder + "/eye_0.bmp", eye) &&
            writeBmp(folder + "/sky.bmp", sky);

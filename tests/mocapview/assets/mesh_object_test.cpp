@@ -8,6 +8,7 @@
 #include "bmp_builder.h"
 #include "exit_capture.h"
 #include "gl_context.h"
+#include "gl_warm_up.h"
 #include "mesh_object.h"
 
 namespace {
@@ -145,6 +146,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_GL_CONTEXT();
+        warmUpGlDriver();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gl_context.h"
+#include "gl_warm_up.h"
 #include "mesh_object.h"
 #include "model_table.h"
 
@@ -150,6 +151,7 @@ TEST(IntroModel, FitsTheViewerAndFadesWhenExploded)
 TEST(ShippedMeshes, DrawThroughTheirListWithTheShippedTextures)
 {
     REQUIRE_GL_CONTEXT();
+    warmUpGlDriver();
     const std::string data = ZEVALON_DATA_DIR;
     const std::string face = data + "/face_0.bmp", eye = data + "/eye_0.bmp", sky = data + "/sky.bmp";
     const struct {

@@ -10,6 +10,7 @@
 #include "bmp_builder.h"
 #include "exit_capture.h"
 #include "gl_context.h"
+#include "gl_warm_up.h"
 #include "mesh_object.h"
 #include "texture_loader.h"
 
@@ -60,6 +61,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_GL_CONTEXT();
+        warmUpGlDriver();
         glGenTextures(1, &name);
         glBindTexture(GL_TEXTURE_2D, name);
     }
