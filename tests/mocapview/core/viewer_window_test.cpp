@@ -13,6 +13,7 @@
 
 #include "clock.h"
 #include "exit_capture.h"
+#include "global_keys.h"
 #include "mesh_object.h"
 #include "viewer.h"
 
@@ -157,6 +158,30 @@ TEST(ViewerWindow, QuitKeysDeleteTheDrawListAndEndWithStatusZero)
             << "key " << int(key);
         EXPECT_EQ(r.err, "");
     }
+}
+
+TEST(ViewerWindow, KeysReachTheViewerThenTheProcessWideHandler)
+{
+    REQUIRE_DISPLAY();
+    const ExitCapture r = withViewer([](Viewer& v) {
+        GLint model = 0;
+        for (int press = 1; press <= 3; ++press) {
+            viewerKeyboard('s', 0, 0);
+            glGetIntegerv(GL_SHADE_MODEL, &model);
+            std::printf("s %d: %s\n", press, model == GL_SMOOTH ? "smooth" : "flat");
+        }
+        viewerKeyboard('+', 0, 0);
+        viewerKeyboard('[', 0, 0);
+        viewerKeyboard(' ', 0, 0);
+        std::printf("distance %.4f timeScale %.2f spin %d\n", v.cameraDistance, timeScale, spinRequested);
+    });
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, constructionOutput +
+                         "s 1: smooth\n"
+                         "s 2: flat\n"
+                         "s 3: smooth\n"
+                         "distance -1.9800 timeScale 0.95 spin 1\n");
 }
 
 TEST(ViewerWindow, FullScreenPrintsTheFrameRateInsteadOfTitling)
