@@ -22,10 +22,12 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# With no display ($$DISPLAY unset) the viewer runs a few seconds under Xvfb
+# and leaves screenshots in $(BUILD)/ (see README).
 run: build
-	@if [ -x $(BUILD)/bin/mocapview ]; then \
+	@if [ -n "$$DISPLAY" ]; then \
 	  cd $(BUILD)/data && ../bin/mocapview; \
-	else echo "run: nothing to start yet (build/bin/mocapview is not built)"; fi
+	else bash mocapview/run-headless.sh $(BUILD); fi
 
 test: build
 	cd $(BUILD) && $(XVFB) ctest --output-on-failure -j $(JOBS)
