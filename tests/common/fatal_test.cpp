@@ -25,6 +25,8 @@ const ReporterCase reporterCases[] = {
      ""},
 };
 
+void PrintTo(const ReporterCase& c, std::ostream* os) { *os << c.name; }
+
 class FatalReporterDeathTest : public ::testing::TestWithParam<ReporterCase> {};
 
 TEST_P(FatalReporterDeathTest, PrintsOneLineOnItsStreamAndExitsWithOne)

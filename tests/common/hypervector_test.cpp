@@ -181,6 +181,8 @@ struct ReadCase {
     std::vector<float> expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class HyperVectorRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(HyperVectorRead, WellFormedTextReadsAsWritten)
@@ -214,6 +216,8 @@ struct BadReadCase {
     const char* text;
     const char* message;
 };
+
+void PrintTo(const BadReadCase& c, std::ostream* os) { *os << c.name; }
 
 class HyperVectorBadReadDeathTest : public ::testing::TestWithParam<BadReadCase> {};
 
