@@ -3,16 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "regions.h"
 
 namespace {
+// A negative capacity stands for a size that cannot be held at all.
 std::uint8_t* allocateMask(int capacity, const char* failure)
 {
     std::uint8_t* buffer =
-        capacity > 0 ? static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(capacity)))
-                     : static_cast<std::uint8_t*>(std::malloc(1));
+        capacity < 0 ? nullptr
+                     : static_cast<std::uint8_t*>(
+                           std::malloc(capacity > 0 ? static_cast<std::size_t>(capacity) : 1));
     if (buffer == nullptr) {
         std::fprintf(stderr, "%s\n", failure);
         std::fflush(stderr);
@@ -23,9 +26,12 @@ std::uint8_t* allocateMask(int capacity, const char* failure)
 }  // namespace
 
 BinaryImage::BinaryImage(int w, int h, int xOff, int yOff)
-    : data(nullptr), spare(nullptr), width(w), height(h), xOffset(xOff), yOffset(yOff),
-      capacity(w > 0 && h > 0 ? w * h : 0)
+    : data(nullptr), spare(nullptr), width(w), height(h), xOffset(xOff), yOffset(yOff), capacity(0)
 {
+    const std::int64_t bytes = w > 0 && h > 0 ? static_cast<std::int64_t>(w) * h : 0;
+    if (bytes > std::numeric_limits<std::int32_t>::max())
+        allocateMask(-1, "cant allocate memory for binary image");  // more than a capacity can count
+    capacity = static_cast<std::int32_t>(bytes);
     data = allocateMask(capacity, "cant allocate memory for binary image");
     spare = allocateMask(capacity, "cant allocate memory for (spare) binary image");
     clear();
