@@ -248,6 +248,11 @@ bool GstImageSource::start(const std::string& description, const char* settingNa
             gst_caps_unref(caps);
         gst_object_unref(pad);
     }
+    // A file that ends before its first frame has nothing to show.
+    if (r == GST_STATE_CHANGE_SUCCESS && state_->width < 0) {
+        reason = "no video frame found";
+        return false;
+    }
     return true;
 }
 
