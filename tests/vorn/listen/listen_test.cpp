@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,6 +231,8 @@ struct BadCall {
     std::vector<std::pair<std::string, std::string>> env;
     std::string error;
 };
+
+void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
 
 class ListenBadCallTest : public ::testing::TestWithParam<BadCall> {};
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "channel_names.h"
@@ -275,6 +276,8 @@ struct HostPortCase {
     const char* text;
     const char* problem;  // nullptr: accepted
 };
+
+void PrintTo(const HostPortCase& c, std::ostream* os) { *os << c.text; }
 
 class HostPortTest : public ::testing::TestWithParam<HostPortCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "gst_image_source.h"
@@ -182,6 +183,8 @@ struct BadSourceCase {
     std::string source;  // "@" stands for the temporary folder
     std::string reasonPart;
 };
+
+void PrintTo(const BadSourceCase& c, std::ostream* os) { *os << c.name; }
 
 class BadSourceTest : public ::testing::TestWithParam<BadSourceCase> {};
 
