@@ -22,6 +22,27 @@ std::size_t paddedRow(int width, int bytesPerPixel)
     return (static_cast<std::size_t>(width) * bytesPerPixel + 3) / 4 * 4;
 }
 
+// The padded rows here assume OpenGL's default pixel-store state; another
+// part of the program may have changed it (a pack alignment of 8 would make
+// the scaler write past the end of its output), so it is set for the duration.
+class DefaultPixelStore {
+public:
+    DefaultPixelStore()
+    {
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        for (GLenum alignment : {GL_UNPACK_ALIGNMENT, GL_PACK_ALIGNMENT})
+            glPixelStorei(alignment, 4);
+        for (GLenum zero : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_PACK_ROW_LENGTH,
+                            GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS})
+            glPixelStorei(zero, 0);
+        for (GLenum off : {GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST, GL_PACK_SWAP_BYTES, GL_PACK_LSB_FIRST})
+            glPixelStorei(off, GL_FALSE);
+    }
+    ~DefaultPixelStore() { glPopClientAttrib(); }
+    DefaultPixelStore(const DefaultPixelStore&) = delete;
+    DefaultPixelStore& operator=(const DefaultPixelStore&) = delete;
+};
+
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t bytes)
 {
     return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bytes]);
@@ -116,6 +137,7 @@ bool TextureLoader::prepareImage(const BitmapData& bitmap, const char* fileName,
     // Channels are scaled independently, so a blue-first picture scaled as
     // RGB keeps its byte order. Rows are read and written with OpenGL's
     // default alignment of 4, which the padded rows above follow.
+    const DefaultPixelStore pixelStore;
     gluScaleImage(hasAlpha ? GL_BGRA_EXT : GL_RGB, bitmap.width, bitmap.height, GL_UNSIGNED_BYTE, source,
                   newWidth, newHeight, GL_UNSIGNED_BYTE, out.pixels.get());
     return true;
@@ -144,6 +166,7 @@ bool TextureLoader::LoadTexture(const char* fileName, bool sphereMap)
         glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
         glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     }
+    const DefaultPixelStore pixelStore;
     if (mipmap) {
         say("Calculating Mip Maps");
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);

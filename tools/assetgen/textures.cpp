@@ -235,10 +235,10 @@ Colour paintEye(double u, double v)
                                                         smooth(0.7, 0.8, vein));
     const double fibres = fbm(angle / (2 * pi) + 0.5, rho * 2, 96, 2, 3);
     Colour iris = mix(Colour{0.16, 0.36, 0.50}, Colour{0.35, 0.58, 0.62}, fibres);
-    iris = mix(iris, Colour{0.45, 0.33, 0.15}, smooth(14 * deg, 10 * deg, theta) * 0.7);  // warm ring by the pupil
+    iris = mix(iris, Colour{0.45, 0.33, 0.15}, smooth(13 * deg, 8.5 * deg, theta) * 0.7);  // warm ring by the pupil
     Colour c = mix(iris, sclera, smooth(29 * deg, 31 * deg, theta));
     c = mix(c, Colour{0.08, 0.12, 0.16}, std::exp(-std::pow((theta - 29.5 * deg) / (1.8 * deg), 2)) * 0.8);
-    c = mix(c, Colour{0.02, 0.02, 0.03}, smooth(11 * deg, 9.5 * deg, theta));
+    c = mix(c, Colour{0.02, 0.02, 0.03}, smooth(9 * deg, 7.5 * deg, theta));
     // A catch light.
     const double glint = std::hypot(dx - 0.035, dy - 0.045);
     c = mix(c, Colour{1, 1, 1}, smooth(0.02, 0.012, glint) * 0.9);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -108,7 +111,11 @@ TEST(BitmapReading, MissingShortOrUnsignedFilesAreNotFoundQuietly)
     };
     for (const std::string& file : cases) {
         BitmapData b;
-        const ExitCapture r = runInChild([&] { std::exit(readBitmap(file.c_str(), b) ? 7 : 3); });
+        const ExitCapture r = runFatalInChild([&] {
+            const bool found = readBitmap(file.c_str(), b);
+            std::fflush(nullptr);
+            _exit(found ? 7 : 3);
+        });
         EXPECT_EQ(r.status, 3) << file;
         EXPECT_EQ(r.out + r.err, "") << file;
     }
@@ -122,7 +129,7 @@ TEST(TextureFatal, MissingShortOrUnsignedColourFileEndsTheProgram)
     const std::string cases[] = {folder.path("face_0.bmp"), folder.write("short.bmp", {'B', 'M', 0, 0}),
                                  folder.write("wrong.bmp", notBm)};
     for (const std::string& file : cases) {
-        const ExitCapture r = runInChild([&] {
+        const ExitCapture r = runFatalInChild([&] {
             TextureLoader loader;
             loader.LoadTexture(file.c_str(), false);
         });
@@ -178,7 +185,7 @@ TEST_P(DamagedBitmap, EndsWithOneLineNamingTheFileAndTheFault)
     std::vector<std::uint8_t> bytes = buildBmp(s);
     GetParam().apply(bytes);
     const std::string file = folder.write("damaged.bmp", bytes);
-    const ExitCapture r = runInChild([&] {
+    const ExitCapture r = runFatalInChild([&] {
         BitmapData b;
         readBitmap(file.c_str(), b);
     });
@@ -215,7 +222,7 @@ TEST(DamagedPalette, PaletteFaultsAreNamed)
         std::vector<std::uint8_t> bytes = buildBmp(small(8));
         c.apply(bytes);
         const std::string file = folder.write("palette.bmp", bytes);
-        const ExitCapture r = runInChild([&] {
+        const ExitCapture r = runFatalInChild([&] {
             BitmapData b;
             readBitmap(file.c_str(), b);
         });
@@ -231,7 +238,7 @@ TEST(DamagedAlpha, ADamagedAlphaFileIsReportedToo)
     std::vector<std::uint8_t> alpha = buildBmp(small(24));
     patch16(alpha, 28, 4);
     const std::string alphaFile = folder.write("face_0.alpha.bmp", alpha);
-    const ExitCapture r = runInChild([&] {
+    const ExitCapture r = runFatalInChild([&] {
         BitmapData b;
         ASSERT_TRUE(readBitmap(colour.c_str(), b));
         TextureLoader loader;

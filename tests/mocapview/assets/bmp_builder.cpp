@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "fatal.h"
+
 namespace {
 void put16(std::vector<std::uint8_t>& b, unsigned v)
 {
@@ -143,3 +145,14 @@ std::string StdoutCapture::text()
 }
 
 StdoutCapture::~StdoutCapture() { text(); }
+
+ExitCapture runFatalInChild(const std::function<void()>& body)
+{
+    return runInChild([&] {
+        setFatalHook([] {
+            std::fflush(nullptr);
+            _exit(1);
+        });
+        body();
+    });
+}

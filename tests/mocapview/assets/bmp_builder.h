@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "exit_capture.h"
 
 struct Bgra {
     std::uint8_t b, g, r, a;
@@ -61,3 +64,9 @@ private:
     std::string captured;
     bool done = false;
 };
+
+// runInChild for a body that is expected to end through the fatal reporters.
+// The child leaves with _exit once the message is out: a child forked from a
+// process that holds a GL context must not run the driver's exit handlers,
+// which wait for threads that exist only in the parent.
+ExitCapture runFatalInChild(const std::function<void()>& body);

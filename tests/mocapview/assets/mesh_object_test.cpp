@@ -132,7 +132,7 @@ TEST(MeshTables, SetDataRejectsATableOfOtherCounts)
 {
     ModelTable table{3, 0, 1, {0, 1}, "", grey, const_cast<float*>(triangleVertices),
                      const_cast<int*>(rightTriangle), nullptr};
-    const ExitCapture r = runInChild([&] {
+    const ExitCapture r = runFatalInChild([&] {
         MeshObject mesh(4, 0, 1);
         mesh.setData(table);
     });

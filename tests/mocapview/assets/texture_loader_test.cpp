@@ -131,6 +131,33 @@ TEST_F(TextureLoading, MatchingAlphaFileGivesFourComponentsFromItsBlueChannel)
     EXPECT_EQ(texels[4 + 0], 1);  // colour bytes come from the colour file
 }
 
+TEST_F(TextureLoading, AlphaFileOverridesThirtyTwoBitAlphaAndMayBeAPaletteImage)
+{
+    // A 32-bit colour file takes its alpha from the companion file; an 8-bit
+    // companion gives the blue of its palette entries.
+    BmpSpec alphaSpec;
+    alphaSpec.width = 4;
+    alphaSpec.height = 4;
+    alphaSpec.bitsPerPixel = 8;
+    alphaSpec.coloursUsed = 2;
+    alphaSpec.palette = {{30, 0, 0, 0}, {220, 0, 0, 0}};
+    alphaSpec.indices.assign(16, 0);
+    alphaSpec.indices[1] = 1;
+    for (int bits : {24, 32}) {
+        const std::string name = "c" + std::to_string(bits);
+        const std::string file = folder.write(name + ".bmp", buildBmp(picture(4, 4, bits)));
+        folder.write(name + ".alpha.bmp", buildBmp(alphaSpec));
+        TextureLoader loader;
+        StdoutCapture out;
+        EXPECT_TRUE(loader.LoadTexture(file.c_str(), false)) << bits;
+        EXPECT_NE(out.text().find("Loaded Alpha Texture"), std::string::npos) << bits;
+        const std::vector<std::uint8_t> texels = readBack(GL_BGRA_EXT, 4);
+        EXPECT_EQ(texels[3], 30) << bits;
+        EXPECT_EQ(texels[4 + 3], 220) << bits;
+        EXPECT_EQ(texels[4 + 0], 1) << bits;  // colour still from the colour file
+    }
+}
+
 TEST_F(TextureLoading, AlphaFileOfAnotherSizeIsIgnored)
 {
     const std::string file = folder.write("eye.bmp", buildBmp(picture(16, 16)));
@@ -225,7 +252,16 @@ TEST_F(TextureLoading, OddWidthTrueColourRowsSkipTheirPadding)
     TextureLoader loader;
     loader.mipmap = false;
     StdoutCapture out;
+    // Whatever another part of the program left in the pixel-store state,
+    // the loader reads its own padded rows.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
     loader.LoadTexture(file.c_str(), false);
+    GLint unpack = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+    EXPECT_EQ(unpack, 1);  // and leaves it as it found it
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     EXPECT_NE(out.text().find("Rescaled to 4x4x24\n"), std::string::npos);
     const std::vector<std::uint8_t> texels = readBack(GL_BGR_EXT, 3);
     for (int y = 0; y < 4; ++y)
