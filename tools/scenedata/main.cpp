@@ -108,9 +108,10 @@ bool writeReflection(const std::string& folder)
             Rgb c;
             if (ry >= 0) {
                 c = mix(horizon, zenith, std::pow(ry, 0.6));
-                // Clouds all over the sky, thinning out towards the horizon.
+                // Clouds all over the sky, thinning out towards the horizon,
+                // where the disc squeezes them into streaks.
                 const double cover = fractalNoise(sx * 5 + 20, sy * 5 + 20, 5, 31);
-                c = mix(c, cloud, smoothStep(0.5, 0.7, cover) * smoothStep(0.0, 0.15, ry));
+                c = mix(c, cloud, smoothStep(0.5, 0.7, cover) * (0.15 + 0.85 * smoothStep(0.1, 0.45, ry)));
             } else {
                 // A shore line of uneven height, then the lake.
                 const double azimuth = std::atan2(rx, -rz);
