@@ -38,3 +38,9 @@ struct EmotionInputs {
 // Levels, statistics, choice and saturation of one frame (everything but the
 // gauges). Draws one number from seed.
 void updateEmotionLevels(const EmotionInputs& in, std::int32_t& seed);
+
+struct ZNTrgbImage;
+
+// The five gauges near the frame's right edge, rows 10 to 110: red up to
+// 100 × the level, blue below, showing the levels before this frame's update.
+void drawEmotionGauges(ZNTrgbImage& frame);
