@@ -74,13 +74,19 @@ protected:
 
     // Five plain frames: the fifth teaches every model the colour, so the
     // sixth finds no foreground at all.
-    void learnBackground(Frame& frame)
+    void learnBackground(const Frame& frame)
     {
-        for (int i = 0; i < 5; ++i) {
-            Frame copy = frame;
-            copy.image.data = copy.pixels.data();
-            runFrame(copy.image);
-        }
+        for (int i = 0; i < 5; ++i)
+            runOnCopy(frame);
+    }
+
+    // The overlay is painted into the frame, so a frame shown twice would
+    // show the first overlay as foreground: each run gets a clean copy.
+    static void runOnCopy(const Frame& frame)
+    {
+        Frame copy = frame;
+        copy.image.data = copy.pixels.data();
+        runFrame(copy.image);
     }
 
     TrackingMessage lastMessage() const
@@ -218,6 +224,40 @@ TEST_F(TrackerTest, WithoutRegionsTheStaleCandidatesAreStillReported)
     EXPECT_EQ(trackY, 200.0f);
     const LookAngles a = lookAngles(640, 480, 300, 200);
     EXPECT_EQ(sink.sent.back(), formatTrackingMessage(6, a.yaw, a.pitch, 9, 0.0f, 0));
+}
+
+TEST_F(TrackerTest, DatagramsCarryTheTrackedPosition)
+{
+    Frame frame(640, 480);
+    learnBackground(frame);  // datagrams 1 ... 5
+    emotionsEnabled = false;
+    struct Case {
+        float x, y;
+        const char* text;  // without the sequence number
+    };
+    const Case cases[] = {
+        {320, 240, "0 0 9 0 0"},
+        {0, 240, "-1.00394 0 9 0 0"},
+        {320, 480, "0 0.335883 9 0 0"},
+        {320, 0, "0 -0.335883 9 0 0"},
+    };
+    for (const Case& c : cases) {
+        for (TrackCandidate& slot : trackCandidates)
+            slot = TrackCandidate{};
+        trackCandidates[0] = TrackCandidate{c.x, c.y, 20, 20, 500};
+        trackX = c.x;
+        trackY = c.y;
+        runOnCopy(frame);
+        EXPECT_EQ(sink.sent.back(), std::to_string(sink.sent.size()) + " " + c.text + '\0');
+    }
+    // Up to the seventeenth datagram, which carries the documented example.
+    trackCandidates[0] = TrackCandidate{480, 240, 20, 20, 500};
+    trackX = 480;
+    trackY = 240;
+    while (sink.sent.size() < 17)
+        runOnCopy(frame);
+    EXPECT_EQ(sink.sent[16], std::string("17 0.374241 0 9 0 0") + '\0');
+    EXPECT_EQ(sink.sent[16].size(), 20u);
 }
 
 TEST_F(TrackerTest, ReinitialiseForgetsTheBackground)
