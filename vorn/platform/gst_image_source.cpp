@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -51,6 +53,7 @@ struct GstImageSource::State {
     std::atomic<int> height{-1};
     std::atomic<bool> failed{false};
     mutable std::mutex errorMutex;
+    std::condition_variable errorArrived;
     std::string error;
 };
 
@@ -91,6 +94,7 @@ void GstImageSource::recordFailure(const char* reason)
             state_->error = reason;
     }
     state_->failed = true;
+    state_->errorArrived.notify_all();
 }
 
 GstImageSource::GstImageSource(const std::string& name) : name_(name), state_(new State) {}
@@ -227,7 +231,13 @@ bool GstImageSource::start(const std::string& description, const char* settingNa
     if (r == GST_STATE_CHANGE_ASYNC)
         r = gst_element_get_state(pipeline, nullptr, nullptr, prerollTimeout);
     if (r == GST_STATE_CHANGE_FAILURE || state_->failed) {
-        reason = failure();
+        // The element that failed may post its reason a moment after the
+        // state change has failed, from its own thread.
+        std::unique_lock<std::mutex> lock(state_->errorMutex);
+        state_->errorArrived.wait_for(lock, std::chrono::seconds(5),
+                                      [this] { return !state_->error.empty(); });
+        reason = state_->error;
+        lock.unlock();
         if (reason.empty())
             reason = "the source does not start";
         return false;
@@ -247,6 +257,11 @@ bool GstImageSource::start(const std::string& description, const char* settingNa
         if (caps)
             gst_caps_unref(caps);
         gst_object_unref(pad);
+    }
+    // A file that ends before its first frame has nothing to show.
+    if (r == GST_STATE_CHANGE_SUCCESS && state_->width < 0) {
+        reason = "no video frame found";
+        return false;
     }
     return true;
 }

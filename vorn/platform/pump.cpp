@@ -55,6 +55,8 @@ void Pump::pause()
     if (source)
         source->setCapture(false);
     changed_.notify_all();
+    // A step waiting for a frame from a source now off ends promptly.
+    wakeStep();
 }
 
 void Pump::killThread()
@@ -65,7 +67,7 @@ void Pump::killThread()
     }
     pause();
     changed_.notify_all();
-    wakeStep();
+    wakeStep();  // also when the pump was paused already
     bool join;
     {
         std::lock_guard<std::mutex> lock(mutex_);

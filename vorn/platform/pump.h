@@ -25,7 +25,8 @@ public:
     // Creates the thread, paused. False if it cannot be created.
     bool startThread();
     void run();
-    // Returns at once; a step in progress finishes, no new one starts.
+    // Returns at once; a step in progress finishes (wakeStep() releases
+    // one that waits), no new one starts.
     void pause();
     // Stops and joins the thread; wakeStep() releases a step that waits.
     void killThread();

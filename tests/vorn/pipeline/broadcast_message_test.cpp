@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "broadcast_message.h"
@@ -23,6 +24,8 @@ struct AngleCase {
     const char* yaw;
     const char* pitch;
 };
+
+void PrintTo(const AngleCase& c, std::ostream* os) { *os << c.name; }
 
 class LookAngleTest : public ::testing::TestWithParam<AngleCase> {};
 
@@ -54,6 +57,8 @@ struct FloatCase {
     float value;
     const char* text;
 };
+
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << c.text; }
 
 class MessageFloatTest : public ::testing::TestWithParam<FloatCase> {};
 
@@ -133,6 +138,8 @@ struct MalformedCase {
     std::string datagram;
     const char* problem;
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 
 class MalformedMessageTest : public ::testing::TestWithParam<MalformedCase> {};
 
