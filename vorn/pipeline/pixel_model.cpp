@@ -1,18 +1,22 @@
 #include "pixel_model.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+static_assert(offsetof(pixelModelGS, inlineStore) == 32, "classify's data starts in line 0");
+static_assert(sizeof(pixelModelGS) % 64 == 0, "models start on cache lines");
 
 namespace {
 // Learn calls between two renormalisations.
 constexpr std::int32_t maintenanceInterval = 100000;
 constexpr float smallestSigma = 1e-15f;
 
-std::size_t blockFloats(int D, int K)
+std::size_t blockWords(int D, int K)
 {
-    // order, sigma, mean, weight, key, sample, matchCount: all four bytes wide.
+    // order, sample, mean, sigma, weight, key, matchCount: all four bytes wide.
     return static_cast<std::size_t>(K) * 5 + static_cast<std::size_t>(K) * D + D;
 }
 }  // namespace
@@ -21,41 +25,47 @@ void pixelModelGS::allocate(int d, int k)
 {
     D = d;
     K = k;
-    if (D <= 0 || K <= 0) {
-        order = nullptr;
-        sigma = mean = weight = key = sample = nullptr;
-        matchCount = nullptr;
+    order = nullptr;
+    sample = mean = sigma = weight = key = nullptr;
+    matchCount = nullptr;
+    if (D <= 0 || K <= 0)
         return;
-    }
-    void* block = std::calloc(blockFloats(D, K), 4);
-    if (block == nullptr) {
-        std::fputs("pixelModelGS: cant allocate memory\n", stderr);
-        std::fflush(stderr);
-        std::exit(1);
+    const std::size_t words = blockWords(D, K);
+    void* block = inlineStore;
+    if (words > static_cast<std::size_t>(inlineWords)) {
+        block = std::calloc(words, 4);
+        if (block == nullptr) {
+            std::fputs("pixelModelGS: cant allocate memory\n", stderr);
+            std::fflush(stderr);
+            std::exit(1);
+        }
+    } else {
+        std::memset(inlineStore, 0, sizeof inlineStore);
     }
     order = static_cast<std::int32_t*>(block);
-    sigma = reinterpret_cast<float*>(order + K);
-    mean = sigma + K;
-    weight = mean + K * D;
+    sample = reinterpret_cast<float*>(order + K);
+    mean = sample + D;
+    sigma = mean + K * D;
+    weight = sigma + K;
     key = weight + K;
-    sample = key + K;
-    matchCount = reinterpret_cast<std::uint32_t*>(sample + D);
+    matchCount = reinterpret_cast<std::uint32_t*>(key + K);
     for (int i = 0; i < K; ++i)
         order[i] = i;
 }
 
 void pixelModelGS::release()
 {
-    std::free(order);
+    if (order != nullptr && static_cast<void*>(order) != static_cast<void*>(inlineStore))
+        std::free(order);
     order = nullptr;
 }
 
 pixelModelGS::pixelModelGS(int d, int k, float lambda, float floor, float portion, float sigma0,
                            float tau)
-    : D(0), K(0), activeCount(0), backgroundCount(0), backgroundPortion(portion), matchedRank(-1),
-      learnCount(0), maintenanceCounter(0), learningPhase(1), shadowThreshold(tau),
-      lastWasShadow(0), learningRate(floor), learningRateFloor(floor), matchThreshold(lambda),
-      initialSigma(sigma0), maxSigma(sigma0)
+    : D(0), K(0), activeCount(0), backgroundCount(0), matchedRank(-1), lastWasShadow(0),
+      matchThreshold(lambda), shadowThreshold(tau), inlineStore(), backgroundPortion(portion),
+      learnCount(0), maintenanceCounter(0), learningPhase(1), learningRate(floor),
+      learningRateFloor(floor), initialSigma(sigma0), maxSigma(sigma0)
 {
     allocate(d, k);
 }
@@ -90,7 +100,7 @@ pixelModelGS& pixelModelGS::operator=(const pixelModelGS& source)
     initialSigma = source.initialSigma;
     maxSigma = source.maxSigma;
     if (order != nullptr && source.order != nullptr)
-        std::memcpy(order, source.order, blockFloats(D, K) * 4);
+        std::memcpy(order, source.order, blockWords(D, K) * 4);
     return *this;
 }
 

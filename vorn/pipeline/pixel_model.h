@@ -8,33 +8,42 @@
 #include <cmath>
 #include <cstdint>
 
-class pixelModelGS {
+// Field order follows use: the first cache line holds everything a classify
+// of a background colour reads or writes (counts, match, threshold, ranking,
+// sample), the second the means and the first sigma. With the station's sizes
+// (K 5, D 3) the arrays live inside the object, so the 140 000 models form one
+// contiguous stream; larger models keep their arrays on the heap.
+class alignas(64) pixelModelGS {
 public:
     std::int32_t D;  // dimensions of a sample
     std::int32_t K;  // maximum number of components
     std::int32_t activeCount;
     std::int32_t backgroundCount;
-    float backgroundPortion;
     std::int32_t matchedRank;  // rank matched by the last classify, -1 for none
-    std::int32_t learnCount;   // learn calls during the learning phase
+    std::int32_t lastWasShadow;
+    float matchThreshold;
+    float shadowThreshold;
+    // The arrays, in this order: order, sample, mean, sigma, weight, key,
+    // matchCount (all four bytes wide).
+    static constexpr int stationK = 5, stationD = 3;
+    static constexpr int inlineWords = 5 * stationK + stationD + stationK * stationD;
+    std::uint32_t inlineStore[inlineWords];
+    float backgroundPortion;
+    std::int32_t learnCount;  // learn calls during the learning phase
     std::int32_t maintenanceCounter;
     std::int32_t learningPhase;
-    float shadowThreshold;
-    std::int32_t lastWasShadow;
-    // One heap block holds every array, so a model's hot data sits together.
-    // Addressing: by component index k in the arrays, by rank r through order.
-    std::int32_t* order;          // [K] component index at each rank, best first
-    float* sigma;                 // [K]
-    float* mean;                  // [K * D] row k is component k
-    float* weight;                // [K]
-    float* key;                   // [K] weight / sigma
-    float* sample;                // [D] the sample of the last classify
-    std::uint32_t* matchCount;    // [K]
     float learningRate;
     float learningRateFloor;
-    float matchThreshold;
     float initialSigma;
     float maxSigma;
+    // Addressing: by component index k in the arrays, by rank r through order.
+    std::int32_t* order;        // [K] component index at each rank, best first
+    float* sample;              // [D] the sample of the last classify
+    float* mean;                // [K * D] row k is component k
+    float* sigma;               // [K]
+    float* weight;              // [K]
+    float* key;                 // [K] weight / sigma
+    std::uint32_t* matchCount;  // [K]
 
     pixelModelGS(int D, int K, float matchThreshold, float learningRateFloor,
                  float backgroundPortion, float initialSigma, float shadowThreshold);
@@ -72,9 +81,43 @@ inline float pixelModelGS::squaredDistance(const float* x, int k) const
     return d2;
 }
 
-// Inline: this runs once per grid cell per frame.
+// Inline: this runs once per grid cell per frame. With the station's sizes
+// the arrays sit at fixed places in the object's first two cache lines, so
+// the common case reads nothing else; other sizes go through the pointers.
+// Both paths do the same arithmetic in the same order.
 inline float pixelModelGS::classify(const float* x)
 {
+    if (K == stationK && D == stationD) {
+        const std::int32_t* rank = reinterpret_cast<const std::int32_t*>(inlineStore);
+        float* recorded = reinterpret_cast<float*>(inlineStore + stationK);
+        const float* means = recorded + stationD;
+        const float* sigmas = means + stationK * stationD;
+        lastWasShadow = 0;
+        recorded[0] = x[0];
+        recorded[1] = x[1];
+        recorded[2] = x[2];
+        const int n = activeCount;
+        for (int r = 0; r < n; ++r) {
+            const int k = rank[r];
+            const float* m = means + k * stationD;
+            const float d0 = x[0] - m[0], d1 = x[1] - m[1], d2 = x[2] - m[2];
+            float distance = 0.0f;
+            distance += d0 * d0;
+            distance += d1 * d1;
+            distance += d2 * d2;
+            const float limit = matchThreshold * sigmas[k];
+            if (distance < limit * limit) {
+                matchedRank = r;
+                if (r < backgroundCount)
+                    return 1.0f;
+                lastWasShadow = isShadow();
+                return lastWasShadow == 1 ? 0.8f : 0.5f;
+            }
+        }
+        matchedRank = -1;
+        lastWasShadow = isShadow();
+        return lastWasShadow == 1 ? 0.8f : 0.0f;
+    }
     lastWasShadow = 0;
     for (int j = 0; j < D; ++j)
         sample[j] = x[j];

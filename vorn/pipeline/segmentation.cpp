@@ -31,30 +31,61 @@ struct GridPass {
     bool directMask;      // the mask's size fits its buffers: write bytes directly
 };
 
+// The colour under every grid cell, packed red | green << 8 | blue << 16, in
+// the models' column-major order.
+std::uint32_t gridSamples[pixelModelCount];
+
+// Reads the samples of columns [begin, end) in strips of 16 rows: the frame
+// is read along its rows (a few lines in use at a time, each reused by eight
+// cells) instead of down its columns, and each cell's sample lands next to
+// its neighbour's in the same order the models are visited.
+void gatherColumns(const GridPass& pass, int begin, int end)
+{
+    const ZNTrgbImage& frame = *pass.frame;
+    constexpr int strip = 16;
+    for (int y0 = 0; y0 < pass.rows; y0 += strip) {
+        const int y1 = std::min(y0 + strip, pass.rows);
+        for (int x = begin; x < end; ++x) {
+            std::uint32_t* out = gridSamples + modelIndex(x, 0);
+            const bool columnInterior = 2 * x > 0 && 2 * x < frame.width - 1;
+            for (int y = y0; y < y1; ++y) {
+                std::uint32_t packed = 0;
+                if (columnInterior && 2 * y > 0 && 2 * y < frame.height - 1) {
+                    const std::uint8_t* p = frame.pixelAddress(2 * x, 2 * y);
+                    packed = static_cast<std::uint32_t>(p[2]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                             static_cast<std::uint32_t>(p[0]) << 16;
+                }
+                out[y] = packed;
+            }
+        }
+    }
+}
+
 // Columns [begin, end) of the grid. Each cell touches only its own model,
 // its own mask byte and its own answer, so disjoint column ranges can run on
 // different threads and the order of the columns does not matter.
 void classifyColumns(const GridPass& pass, int begin, int end)
 {
-    const ZNTrgbImage& frame = *pass.frame;
+    gatherColumns(pass, begin, end);
     BinaryImage& mask = *pass.mask;
     const int maskRows = std::min(pass.rows, std::max(mask.height, 0));
+    constexpr int ahead = 8;  // models fetched ahead of use
     for (int x = end - 1; x >= begin; --x) {
         pixelModelGS* model = pass.models + modelIndex(x, 0);
+        const std::uint32_t* in = gridSamples + modelIndex(x, 0);
         std::uint8_t* answer = answers + modelIndex(x, 0);
-        const bool columnInterior = 2 * x > 0 && 2 * x < frame.width - 1;
         const bool maskColumn = pass.directMask && x < mask.width;
         std::uint8_t* maskCell = mask.data + x;
-        float sample[3] = {0.0f, 0.0f, 0.0f};
         for (int y = 0; y < pass.rows; ++y, ++model) {
-            if (columnInterior && 2 * y > 0 && 2 * y < frame.height - 1) {
-                const std::uint8_t* p = frame.pixelAddress(2 * x, 2 * y);
-                sample[0] = p[2];
-                sample[1] = p[1];
-                sample[2] = p[0];
-            } else {
-                sample[0] = sample[1] = sample[2] = 0.0f;
+            if (y + ahead < pass.rows) {
+                const char* next = reinterpret_cast<const char*>(model + ahead);
+                __builtin_prefetch(next, 1);
+                __builtin_prefetch(next + 64, 0);
             }
+            const std::uint32_t packed = in[y];
+            const float sample[3] = {static_cast<float>(packed & 0xff),
+                                     static_cast<float>((packed >> 8) & 0xff),
+                                     static_cast<float>(packed >> 16)};
             const float v = model->classify(sample);
             if (pass.learnNow)
                 model->learn();
