@@ -129,7 +129,8 @@ void CMainFrame::createToolBar()
 void CMainFrame::createStatusBar()
 {
     wxStatusBar* bar = CreateStatusBar(3);
-    const int rateWidth = bar->GetTextExtent(initialRateText).GetWidth() + 12;
+    // Room for three-digit rates, and for the size grip beside the last pane.
+    const int rateWidth = bar->GetTextExtent("000.00 fps").GetWidth() + 24;
     const int widths[3] = {-1, rateWidth, rateWidth};
     bar->SetStatusWidths(3, widths);
     SetStatusText(idlePrompt, 0);
