@@ -1,4 +1,4 @@
-# Front door: `make run` builds and starts the viewer, `make test` builds and
+# Front door: `make run` builds and starts the installation, `make test` builds and
 # runs every test. Both install the Debian packages they need first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -22,10 +22,10 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The whole installation: vorn, mocapview and vorn-listen (under Xvfb with
+# screenshots in build/screenshots/ when there is no display).
 run: build
-	@if [ -x $(BUILD)/bin/mocapview ]; then \
-	  cd $(BUILD)/data && ../bin/mocapview; \
-	else echo "run: nothing to start yet (build/bin/mocapview is not built)"; fi
+	@bash tools/run-installation.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && $(XVFB) ctest --output-on-failure -j $(JOBS)
