@@ -60,14 +60,11 @@ protected:
         return messages;
     }
 
-    // Datagrams numbered 1 ... count, within the angle ranges, no
-    // calibration, and once the background is learned the tracked position
-    // keeps moving with what moves in the video.
-    static void expectTrackingFollowsMotion(const std::vector<TrackingMessage>& messages,
-                                            int count)
+    // Datagrams numbered 1 ... count, well formed, within the angle ranges
+    // and without calibration.
+    static void expectWellFormedTracking(const std::vector<TrackingMessage>& messages, int count)
     {
         ASSERT_EQ(static_cast<int>(messages.size()), count);
-        std::set<std::pair<float, float>> positions;
         for (int i = 0; i < count; ++i) {
             const TrackingMessage& m = messages[i];
             EXPECT_EQ(m.sequence, static_cast<std::uint32_t>(i + 1));
@@ -76,10 +73,19 @@ protected:
             EXPECT_TRUE(m.emotion == 9 || (m.emotion >= 0 && m.emotion <= 3)) << m.emotion;
             EXPECT_GE(m.intensity, 0.0f);
             EXPECT_EQ(m.mode, 0);
-            if (i >= 15)
-                positions.insert({m.yaw, m.pitch});
         }
-        EXPECT_GE(positions.size(), 8u) << "the look angles should follow the motion";
+    }
+
+    // Once the background is learned the look angles move with what moves:
+    // at least `distinct` different positions in the last `last` datagrams.
+    static void expectAnglesMove(const std::vector<TrackingMessage>& messages, std::size_t last,
+                                 std::size_t distinct)
+    {
+        ASSERT_GE(messages.size(), last);
+        std::set<std::pair<float, float>> positions;
+        for (std::size_t i = messages.size() - last; i < messages.size(); ++i)
+            positions.insert({messages[i].yaw, messages[i].pitch});
+        EXPECT_GE(positions.size(), distinct) << "the look angles should follow the motion";
     }
 
     std::string dir;
@@ -95,7 +101,23 @@ TEST_F(VornProgram, TestPatternSendsOneDatagramPerFrame)
     EXPECT_EQ(station.status, 0) << station.err;
     EXPECT_EQ(station.out.rfind("local connection open\n", 0), 0u) << station.out;
     EXPECT_NE(station.out.find("processed=50 seconds="), std::string::npos) << station.out;
-    expectTrackingFollowsMotion(messages, 50);
+    // Which frames are processed depends on the machine's speed, and the
+    // tracker may stay with a stale candidate left by the first frames, so
+    // only the form is checked here; the next test checks the motion.
+    expectWellFormedTracking(messages, 50);
+}
+
+TEST_F(VornProgram, TestPatternWithAllFramesFollowsTheBall)
+{
+    ChildRun station;
+    const std::vector<TrackingMessage> messages = listenWhileStationRuns(
+        {"--headless", "--source", "test", "--frames", "50", "--all-frames"}, 50, station);
+    ASSERT_TRUE(station.exited);
+    EXPECT_EQ(station.status, 0) << station.err;
+    expectWellFormedTracking(messages, 50);
+    // Every frame is processed, so the run is the same on every machine: by
+    // the last ten frames the tracker is on the ball, which never stops.
+    expectAnglesMove(messages, 10, 10);
 }
 
 TEST_F(VornProgram, RealVideoSendsOneDatagramPerFrame)
@@ -114,7 +136,8 @@ TEST_F(VornProgram, RealVideoSendsOneDatagramPerFrame)
     ASSERT_EQ(std::sscanf(station.out.c_str() + end, "frames=%ld processed=%ld", &frames, &processed), 2);
     EXPECT_EQ(processed, 50);
     EXPECT_TRUE(frames == 50 || frames == 51) << station.out;
-    expectTrackingFollowsMotion(messages, 50);
+    expectWellFormedTracking(messages, 50);
+    expectAnglesMove(messages, 35, 8);
 }
 
 TEST_F(VornProgram, WholeFileWithAllFramesEndsAtTheEndOfTheFile)

@@ -3,16 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "regions.h"
 
 namespace {
+// A negative capacity stands for a size that cannot be held at all.
 std::uint8_t* allocateMask(int capacity, const char* failure)
 {
     std::uint8_t* buffer =
-        capacity > 0 ? static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(capacity)))
-                     : static_cast<std::uint8_t*>(std::malloc(1));
+        capacity < 0 ? nullptr
+                     : static_cast<std::uint8_t*>(
+                           std::malloc(capacity > 0 ? static_cast<std::size_t>(capacity) : 1));
     if (buffer == nullptr) {
         std::fprintf(stderr, "%s\n", failure);
         std::fflush(stderr);
@@ -23,9 +26,12 @@ std::uint8_t* allocateMask(int capacity, const char* failure)
 }  // namespace
 
 BinaryImage::BinaryImage(int w, int h, int xOff, int yOff)
-    : data(nullptr), spare(nullptr), width(w), height(h), xOffset(xOff), yOffset(yOff),
-      capacity(w > 0 && h > 0 ? w * h : 0)
+    : data(nullptr), spare(nullptr), width(w), height(h), xOffset(xOff), yOffset(yOff), capacity(0)
 {
+    const std::int64_t bytes = w > 0 && h > 0 ? static_cast<std::int64_t>(w) * h : 0;
+    if (bytes > std::numeric_limits<std::int32_t>::max())
+        allocateMask(-1, "cant allocate memory for binary image");  // more than a capacity can count
+    capacity = static_cast<std::int32_t>(bytes);
     data = allocateMask(capacity, "cant allocate memory for binary image");
     spare = allocateMask(capacity, "cant allocate memory for (spare) binary image");
     clear();
@@ -64,22 +70,55 @@ void BinaryImage::drawInto(ZNTrgbImage& target) const
         }
 }
 
+namespace {
+// The coordinate buffer and the fill stack outlive a call: a frame's scan
+// then costs no allocation (and no fresh pages) once the largest cap has been
+// seen. Regions are found on one thread only.
+struct FillScratch {
+    std::int32_t* pairs = nullptr;
+    void* stack = nullptr;
+    std::size_t capacity = 0;  // pixels
+
+    ~FillScratch()
+    {
+        std::free(pairs);
+        std::free(stack);
+    }
+
+    bool reserve(std::size_t pixels, std::size_t stackEntryBytes)
+    {
+        if (pixels <= capacity)
+            return true;
+        std::free(pairs);
+        std::free(stack);
+        pairs = static_cast<std::int32_t*>(std::malloc(pixels * 2 * sizeof(std::int32_t)));
+        stack = std::malloc((pixels * 8 + 1) * stackEntryBytes);
+        capacity = pairs != nullptr && stack != nullptr ? pixels : 0;
+        return capacity != 0;
+    }
+};
+
+FillScratch scratch;
+
+[[noreturn]] void outOfTemporaryMemory()
+{
+    std::fputs("cant allocate that much tempory memory\n", stdout);
+    std::fflush(stdout);
+    std::exit(1);
+}
+}  // namespace
+
 void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
 {
     // A cap below one pixel or a step below one could only produce empty
     // regions or an endless scan: nothing is found.
     if (maxPixels < 1 || step < 1)
         return;
-    // One coordinate buffer and one fill stack per call, not per region. A
-    // fill pushes at most eight neighbours per collected pixel.
-    const std::size_t pairs = static_cast<std::size_t>(maxPixels);
-    std::int32_t* buffer = static_cast<std::int32_t*>(std::malloc(pairs * 2 * sizeof(std::int32_t)));
-    StackEntry* stack = static_cast<StackEntry*>(std::malloc((pairs * 8 + 1) * sizeof(StackEntry)));
-    if (buffer == nullptr || stack == nullptr) {
-        std::fputs("cant allocate that much tempory memory\n", stdout);
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    // A fill pushes at most eight neighbours per collected pixel.
+    if (!scratch.reserve(static_cast<std::size_t>(maxPixels), sizeof(StackEntry)))
+        outOfTemporaryMemory();
+    std::int32_t* buffer = scratch.pairs;
+    StackEntry* stack = static_cast<StackEntry*>(scratch.stack);
     for (int x = 1; x < width - 1; x += step)
         for (int y = 1; y < height - 1; y += step) {
             if (get(x, y) == 0)
@@ -93,8 +132,6 @@ void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
             }
             list.prepend(region);
         }
-    std::free(stack);
-    std::free(buffer);
 }
 
 void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y)
@@ -103,11 +140,8 @@ void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, i
         return;
     StackEntry* stack = static_cast<StackEntry*>(
         std::malloc((static_cast<std::size_t>(cap) * 8 + 1) * sizeof(StackEntry)));
-    if (stack == nullptr) {
-        std::fputs("cant allocate that much tempory memory\n", stdout);
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    if (stack == nullptr)
+        outOfTemporaryMemory();
     fillRegion(cap, count, buffer, x, y, stack);
     std::free(stack);
 }

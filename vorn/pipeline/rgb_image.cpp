@@ -50,6 +50,23 @@ int truncateToInt(float f)
         return std::numeric_limits<int>::min();
     return static_cast<int>(f);
 }
+// The square root of dx² + dy², truncated: exact for every pair of 32-bit end
+// points, whose squares need more than 64 bits. The double estimate is
+// corrected against the exact sum.
+std::int64_t truncatedLength(std::int64_t dx, std::int64_t dy)
+{
+    using Wide = unsigned __int128;
+    const Wide ax = static_cast<Wide>(dx < 0 ? -dx : dx);
+    const Wide ay = static_cast<Wide>(dy < 0 ? -dy : dy);
+    const Wide squared = ax * ax + ay * ay;
+    const double x = static_cast<double>(dx), y = static_cast<double>(dy);
+    std::int64_t n = static_cast<std::int64_t>(std::sqrt(x * x + y * y));
+    while (n > 0 && static_cast<Wide>(n) * static_cast<Wide>(n) > squared)
+        --n;
+    while (static_cast<Wide>(n + 1) * static_cast<Wide>(n + 1) <= squared)
+        ++n;
+    return n;
+}
 }  // namespace
 
 void ZNTrgbImage::drawLine(int x1, int y1, int x2, int y2, int red, int green, int blue)
@@ -57,8 +74,7 @@ void ZNTrgbImage::drawLine(int x1, int y1, int x2, int y2, int red, int green, i
     // 64-bit differences: end points anywhere in the 32-bit range are valid.
     const std::int64_t dx = static_cast<std::int64_t>(x2) - x1;
     const std::int64_t dy = static_cast<std::int64_t>(y2) - y1;
-    const std::int64_t n = static_cast<std::int64_t>(
-        std::sqrt(static_cast<double>(dx * dx) + static_cast<double>(dy * dy)));
+    const std::int64_t n = truncatedLength(dx, dy);
     if (n <= 0)
         return;
     const float sx = static_cast<float>(dx) / static_cast<float>(n);

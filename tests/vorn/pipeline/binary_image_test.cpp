@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <functional>
 #include <random>
 #include <vector>
 
 #include "binary_image.h"
+#include "exit_capture.h"
 #include "frame_buffer.h"
 #include "regions.h"
 
@@ -258,6 +260,63 @@ TEST(FindRegions, ADeepSnakeOfTwentyThousandPixelsNeedsNoCallStack)
     mask.findRegions(20000, list, 2);
     ASSERT_GE(list.count, 1);
     EXPECT_EQ(regionsOf(list).back()->pixelCount(), 20000);
+}
+
+}  // namespace
+
+namespace {
+
+// Limits the child's address space so that a large allocation fails. The
+// sanitizers reserve far more address space than any limit would allow.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool canLimitMemory = false;
+#else
+constexpr bool canLimitMemory = true;
+#endif
+
+void limitAddressSpace()
+{
+    const rlim_t limit = rlim_t(1) << 30;
+    const struct rlimit r = {limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+}
+
+TEST(BinaryImageDeathTest, AMaskTooLargeToCountEndsTheProgram)
+{
+    const ExitCapture r = runInChild([] { BinaryImage huge(100000, 100000, 0, 0); });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cant allocate memory for binary image\n");
+}
+
+TEST(BinaryImageDeathTest, AMaskThatCannotBeAllocatedEndsTheProgram)
+{
+    if (!canLimitMemory)
+        GTEST_SKIP() << "address space limits do not work under the sanitizers";
+    const ExitCapture r = runInChild([] {
+        limitAddressSpace();
+        BinaryImage big(46000, 46000, 0, 0);  // 2.1 GB per buffer
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cant allocate memory for binary image\n");
+}
+
+TEST(FindRegionsDeathTest, ACoordinateBufferThatCannotBeAllocatedEndsTheProgram)
+{
+    if (!canLimitMemory)
+        GTEST_SKIP() << "address space limits do not work under the sanitizers";
+    const ExitCapture r = runInChild([] {
+        limitAddressSpace();
+        BinaryImage mask(10, 10, 0, 0);
+        List<PixelRegion> list;
+        mask.findRegions(200000000, list, 2);
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "cant allocate that much tempory memory\n");
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -361,3 +361,43 @@ TEST(PixelModelDeathTest, AssigningAModelOfAnotherSizeEndsTheProgram)
 }
 
 }  // namespace
+
+namespace {
+
+// Models larger than the station's keep their arrays on the heap and take the
+// general path through classify; until the sixth colour both must agree bit
+// for bit with the station-sized model.
+TEST(PixelModel, LargerModelsLearnLikeStationSizedOnes)
+{
+    pixelModelGS station = stationModel();
+    pixelModelGS larger(3, 7, 3.0f, 0.001f, 0.8f, 2.0f, 0.7f);
+    EXPECT_NE(static_cast<void*>(larger.order), static_cast<void*>(larger.inlineStore));
+    EXPECT_EQ(static_cast<void*>(station.order), static_cast<void*>(station.inlineStore));
+    const float colours[8][3] = {{10, 10, 10}, {12, 11, 10}, {60, 60, 60},  {100, 30, 30},
+                                 {11, 10, 10}, {58, 61, 60}, {160, 160, 160}, {200, 10, 90}};
+    for (int round = 0; round < 30; ++round) {
+        const float* c = colours[(round * 3) % 5];
+        const float a = classifyColour(station, c[0], c[1], c[2]);
+        const float b = classifyColour(larger, c[0], c[1], c[2]);
+        ASSERT_EQ(a, b) << round;
+        ASSERT_EQ(station.matchedRank, larger.matchedRank) << round;
+        station.learn();
+        larger.learn();
+        ASSERT_EQ(station.activeCount, larger.activeCount) << round;
+        for (int r = 0; r < station.activeCount; ++r) {
+            const int k = station.order[r];
+            ASSERT_EQ(k, larger.order[r]) << round;
+            ASSERT_EQ(station.weight[k], larger.weight[k]) << round;
+            ASSERT_EQ(station.sigma[k], larger.sigma[k]) << round;
+            for (int j = 0; j < 3; ++j)
+                ASSERT_EQ(station.mean[k * 3 + j], larger.mean[k * 3 + j]) << round;
+        }
+    }
+    // Seven distinct colours fit the larger model.
+    pixelModelGS seven(3, 7, 3.0f, 0.001f, 0.8f, 2.0f, 0.7f);
+    for (int i = 0; i < 7; ++i)
+        teach(seven, 30.0f * i, 200.0f - 25.0f * i, 100.0f);
+    EXPECT_EQ(seven.activeCount, 7);
+}
+
+}  // namespace
