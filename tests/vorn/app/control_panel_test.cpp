@@ -6,6 +6,7 @@
 
 #include <wx/button.h>
 #include <wx/statbox.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <fstream>
@@ -320,6 +321,40 @@ TEST_F(EmotionConfig, FilesThatAreNotPlainTextAreRefusedWithOneLine)
     }
     EXPECT_NE(boxes[2].find("too large"), std::string::npos) << boxes[2];
     EXPECT_EQ(minRegionSize, 100u);
+}
+
+}  // namespace
+
+namespace {
+
+// The real message box: frames go on being processed inside its own loop,
+// and the operator's Return closes it.
+TEST_F(DesktopTest, RealMessageBoxKeepsFramesFlowing)
+{
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(feedUntil([&] { return sink.messages.size() >= 2; }));
+    setMessageBoxHandler(nullptr);
+    const std::size_t before = sink.messages.size();
+    bool sawFramesInsideBox = false;
+    wxTimer timer;
+    int ticks = 0;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        ++ticks;
+        if (source->pending() == 0)
+            feedFrame();
+        if (sink.messages.size() >= before + 3 && !sawFramesInsideBox) {
+            sawFramesInsideBox = true;
+            wxUIActionSimulator sim;
+            sim.Char(WXK_RETURN);
+        } else if (sawFramesInsideBox && ticks % 50 == 0) {
+            wxUIActionSimulator sim;
+            sim.Char(WXK_RETURN);
+        }
+    });
+    timer.Start(20);
+    stationMessageBox("Box opened by the test");
+    timer.Stop();
+    EXPECT_TRUE(sawFramesInsideBox);
 }
 
 }  // namespace
