@@ -94,6 +94,9 @@ void DesktopTest::SetUp()
     ASSERT_FALSE(dir.empty());
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     ASSERT_EQ(chdir(dir.c_str()), 0);
+    // Settings and tracker state start afresh, as in a new process.
+    resetTrackerState();
+    resetTrackerSettings();
     boxes.clear();
     whileBoxOpen = nullptr;
     setMessageBoxHandler(recordBox);

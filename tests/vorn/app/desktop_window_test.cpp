@@ -108,6 +108,49 @@ TEST_F(DesktopTest, EveryFrameIsProcessedOnlyAfterThePreviousOneWasPainted)
     EXPECT_TRUE(feedUntil([&] { return sink.messages.size() >= before + 3; }));
 }
 
+TEST_F(DesktopTest, OversizedFrameStopsProcessingAndHoldsTheHandOffWhileItsBoxIsOpen)
+{
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(feedUntil([&] { return sink.messages.size() >= 1; }));
+    pumpUntil([] { return false; }, 0.2);
+    std::size_t sentWhileOpen = 0;
+    whileBoxOpen = [&](const std::string&) {
+        const std::size_t before = sink.messages.size();
+        for (int i = 0; i < 5; ++i) {
+            feedFrame();
+            pumpUntil([this] { return source->pending() == 0; }, 10.0);
+        }
+        pumpUntil([] { return false; }, 0.2);
+        sentWhileOpen = sink.messages.size() - before;
+    };
+    source->feed(makeFrame(0, 802, 600));
+    ASSERT_TRUE(pumpUntil([] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes[0], "Size incompatibility, got 802x600, max 800x700");
+    EXPECT_EQ(sentWhileOpen, 0u);
+    EXPECT_FALSE(processingEnabled);
+    // The oversized frame is shown as it came.
+    EXPECT_TRUE(pumpUntil([&] {
+        std::lock_guard<std::mutex> lock(document()->displayLock);
+        return document()->displayImage.width() == 802;
+    }));
+}
+
+TEST_F(DesktopTest, NewDocumentGoesOnCapturing)
+{
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(feedUntil([&] { return sink.messages.size() >= 2; }));
+    CVornDoc* first = document();
+    wxCommandEvent newDocument(wxEVT_MENU, wxID_NEW);
+    frame()->GetEventHandler()->ProcessEvent(newDocument);
+    ASSERT_NE(document(), nullptr);
+    EXPECT_EQ(app->docManager()->GetDocumentsVector().size(), 1u);
+    EXPECT_TRUE(document()->isCapturing());
+    const std::size_t before = sink.messages.size();
+    EXPECT_TRUE(feedUntil([&] { return sink.messages.size() >= before + 2; }));
+    EXPECT_NE(document()->notifyWindow(), nullptr);
+    (void)first;
+}
+
 TEST_F(DesktopTest, LiveCapturePausesAndResumesWithItsCheckMark)
 {
     ASSERT_TRUE(startApp());
