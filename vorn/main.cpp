@@ -1,8 +1,9 @@
-// vorn: the vision station. For now it runs without a window:
-//   vorn --headless [--source S] [--frames N] [--all-frames]
+// vorn: the vision station. With --headless it runs without a window:
+//   vorn [--headless] [--source S] [--frames N] [--all-frames]
 #include <cstdio>
 #include <string>
 
+#include "desktop_station.h"
 #include "headless_station.h"
 
 int main(int argc, char** argv)
@@ -14,10 +15,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vorn: %s (%s)\n", problem.c_str(), stationUsage);
         return 1;
     }
-    if (!headless) {
-        std::fprintf(stderr, "vorn: the desktop window is not built yet; run \"vorn --headless\" (%s)\n",
-                     stationUsage);
-        return 1;
-    }
-    return runHeadlessStation(options);
+    if (headless)
+        return runHeadlessStation(options);
+    return runDesktopStation(argc, argv, options);
 }

@@ -182,13 +182,12 @@ TEST_F(VornProgram, OversizedFramesAreReportedOnTheErrorStream)
 
 TEST_F(VornProgram, CommandLineMistakesEndWithOneLineAndStatusOne)
 {
-    const std::string usage = "(usage: vorn --headless [--source S] [--frames N] [--all-frames])";
+    const std::string usage = "(usage: vorn [--headless] [--source S] [--frames N] [--all-frames])";
     struct Case {
         std::vector<std::string> args;
         std::string err;
     };
     const Case cases[] = {
-        {{}, "vorn: the desktop window is not built yet; run \"vorn --headless\" " + usage + "\n"},
         {{"--headless", "--fast"}, "vorn: unknown option \"--fast\" " + usage + "\n"},
         {{"--headless", "--frames", "0"},
          "vorn: --frames needs a whole number from 1 up, got \"0\" " + usage + "\n"},

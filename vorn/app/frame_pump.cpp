@@ -42,8 +42,10 @@ void FramePump::step()
 void FramePump::wakeStep()
 {
     {
+        // Pausing also wakes the step; only stopping may end the hand-over
+        // for good, or capture could never resume after a pause.
         std::lock_guard<std::mutex> lock(mutex_);
-        waking_ = true;
+        waking_ = waking_ || isStopping();
     }
     changed_.notify_all();
     // An empty image releases a thread waiting for the next frame.

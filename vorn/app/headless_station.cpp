@@ -16,7 +16,7 @@
 #include "tracker.h"
 #include "tracking_broadcaster.h"
 
-const char* const stationUsage = "usage: vorn --headless [--source S] [--frames N] [--all-frames]";
+const char* const stationUsage = "usage: vorn [--headless] [--source S] [--frames N] [--all-frames]";
 
 namespace {
 

@@ -64,6 +64,22 @@ TEST(FramePump, TheNewestFrameWinsAndNothingQueues)
     EXPECT_EQ(s.pump.takeLatestFrame(frame, generousMs), FramePump::Wait::ended);
 }
 
+TEST(FramePump, FramesFlowAgainAfterAPause)
+{
+    Station s(false);
+    s.source.feed(numberedFrame(1));
+    Image frame;
+    ASSERT_EQ(s.pump.takeLatestFrame(frame, generousMs), FramePump::Wait::frame);
+    s.pump.frameProcessed();
+
+    s.pump.pause();
+    s.pump.run();
+    s.source.feed(numberedFrame(2));
+    ASSERT_EQ(s.pump.takeLatestFrame(frame, generousMs), FramePump::Wait::frame);
+    EXPECT_EQ(frame.pixels()[0], 2);
+    s.pump.frameProcessed();
+}
+
 TEST(FramePump, AllFramesModeHandsOverEveryFrameInOrder)
 {
     Station s(true);
