@@ -38,41 +38,56 @@ struct GridPass {
 // frames.
 std::uint32_t gridSamples[pixelModelCount];
 
-// What a classify of a plain background colour reads, one 16-byte record per
-// cell of the static models, kept next to each other so that a frame without
-// learning streams 16 bytes per cell instead of the model's first two cache
-// lines: the mean of the top-ranked component and (λ·sigma)² for it, or -1
-// when that component is not background (or the model is empty), which no
-// squared distance is below. Derived from the models; refreshed whenever a
-// cell learns and rebuilt from the models after syncPixelModels.
-struct alignas(16) TopComponent {
-    float mean[3];
-    float limit2;
+// What a classify of a plain background colour reads, one 32-byte record
+// per cell of the static models, kept next to each other so that a frame
+// without learning streams 32 bytes per cell instead of the model's first
+// three cache lines: for the top two ranks, the component's mean and
+// (λ·sigma)² when that rank is background, else -1, which no squared
+// distance is below. Derived from the models; refreshed whenever a cell
+// learns and rebuilt from the models after syncPixelModels.
+struct alignas(32) TopComponents {
+    float mean0[3];
+    float limit0;
+    float mean1[3];
+    float limit1;
 };
-TopComponent topComponents[pixelModelCount];
+TopComponents topComponents[pixelModelCount];
 bool topComponentsValid = false;
 
-// 1 where the last classify of a static model matched its top-ranked
-// background component and was not written into the model: the model's
-// recorded sample is then gridSamples[cell], its matched rank 0 and its
-// shadow flag 0 (what classify would have written). syncPixelModels writes
-// them; the next classify or learn of the cell makes them obsolete.
+// Non-zero where the last classify of a static model matched one of its two
+// top-ranked background components and was not written into the model: the
+// model's recorded sample is then gridSamples[cell], its matched rank this
+// value - 1 and its shadow flag 0 (what classify would have written).
+// syncPixelModels writes them; the next classify of the cell replaces them.
 std::uint8_t deferred[pixelModelCount];
 
-void refreshTop(const pixelModelGS& m, TopComponent& top)
+void refreshTop(const pixelModelGS& m, TopComponents& top)
 {
-    if (m.D == 3 && m.activeCount > 0 && m.backgroundCount > 0) {
-        const int k = m.order[0];
+    top = TopComponents{{0.0f, 0.0f, 0.0f}, -1.0f, {0.0f, 0.0f, 0.0f}, -1.0f};
+    if (m.D != 3)
+        return;
+    const int ranks = std::min(std::min(m.activeCount, m.backgroundCount), 2);
+    for (int r = 0; r < ranks; ++r) {
+        const int k = m.order[r];
         const float* mean = m.mean + 3 * k;
-        top.mean[0] = mean[0];
-        top.mean[1] = mean[1];
-        top.mean[2] = mean[2];
         const float limit = m.matchThreshold * m.sigma[k];
-        top.limit2 = limit * limit;
-    } else {
-        top.mean[0] = top.mean[1] = top.mean[2] = 0.0f;
-        top.limit2 = -1.0f;
+        float* to = r == 0 ? top.mean0 : top.mean1;
+        to[0] = mean[0];
+        to[1] = mean[1];
+        to[2] = mean[2];
+        (r == 0 ? top.limit0 : top.limit1) = limit * limit;
     }
+}
+
+// The squared distance as classify computes it (same order of operations).
+inline float squaredDistance(const float* x, const float* m)
+{
+    const float d0 = x[0] - m[0], d1 = x[1] - m[1], d2 = x[2] - m[2];
+    float distance = 0.0f;
+    distance += d0 * d0;
+    distance += d1 * d1;
+    distance += d2 * d2;
+    return distance;
 }
 
 void unpackSample(std::uint32_t packed, float* sample)
@@ -114,9 +129,10 @@ void gatherColumns(const GridPass& pass, int begin, int end)
     }
 }
 
-// The cache lines of a model fetched ahead of use: the first three hold
-// everything classify reads (counts, ranking, sample, means, sigmas); learn
-// reaches into all of them.
+// The cache lines of a model fetched ahead of use: with the station's sizes
+// the first three hold everything classify reads (counts, ranking, sample,
+// means, sigmas), the fourth the rest of what learn reads; the pointer
+// fields in the last line are not used for these sizes.
 inline void prefetchModel(const pixelModelGS* model, std::size_t bytes)
 {
     const char* p = reinterpret_cast<const char*>(model);
@@ -124,14 +140,15 @@ inline void prefetchModel(const pixelModelGS* model, std::size_t bytes)
         __builtin_prefetch(p + offset, 1);
 }
 constexpr std::size_t classifyBytes = 192;
-static_assert(sizeof(pixelModelGS) >= classifyBytes, "the model spans the classify lines");
+constexpr std::size_t learnBytes = 256;
+static_assert(sizeof(pixelModelGS) >= learnBytes, "the model spans the lines fetched");
 
 // Columns [begin, end) of the grid. Each cell touches only its own model,
 // its own records, its own mask byte and its own answer, so disjoint column
 // ranges can run on different threads and the order of the columns does not
 // matter. Without learning, a column is done in two passes: every cell whose
-// colour matches its top-ranked background component is answered from its
-// 16-byte record, and the rest (foreground, shadow, lower-ranked matches) go
+// colour matches one of its two top-ranked background components is answered
+// from its 32-byte record, and the rest (foreground, shadow, lower-ranked matches) go
 // to their models afterwards, each model fetched a few cells ahead.
 void classifyColumns(const GridPass& pass, int begin, int end)
 {
@@ -150,23 +167,18 @@ void classifyColumns(const GridPass& pass, int begin, int end)
         pixelModelGS* models = pass.models + base;
         const std::uint32_t* in = gridSamples + base;
         if (shortcut) {
-            const TopComponent* top = topComponents + base;
+            const TopComponents* top = topComponents + base;
             std::uint8_t* late = deferred + base;
             int slow = 0;
             for (int y = 0; y < rows; ++y) {
                 float sample[3];
                 unpackSample(in[y], sample);
-                // The first step of classify, rank 0 only, in the same order
-                // of operations.
-                const float d0 = sample[0] - top[y].mean[0];
-                const float d1 = sample[1] - top[y].mean[1];
-                const float d2 = sample[2] - top[y].mean[2];
-                float distance = 0.0f;
-                distance += d0 * d0;
-                distance += d1 * d1;
-                distance += d2 * d2;
-                const bool background = distance < top[y].limit2;
-                late[y] = background ? 1 : 0;
+                // The first step of classify over the top two ranks: the
+                // first match wins, and a background rank answers 1.0.
+                const bool first = squaredDistance(sample, top[y].mean0) < top[y].limit0;
+                const bool second = squaredDistance(sample, top[y].mean1) < top[y].limit1;
+                const bool background = first || second;
+                late[y] = static_cast<std::uint8_t>(first ? 1 : (second ? 2 : 0));
                 v[y] = 1.0f;
                 pending[slow] = y;
                 slow += background ? 0 : 1;
@@ -183,7 +195,7 @@ void classifyColumns(const GridPass& pass, int begin, int end)
             for (int y = 0; y < rows; ++y) {
                 if (y + ahead < rows)
                     prefetchModel(models + y + ahead,
-                                  pass.learnNow ? sizeof(pixelModelGS) : classifyBytes);
+                                  pass.learnNow ? learnBytes : classifyBytes);
                 float sample[3];
                 unpackSample(in[y], sample);
                 pixelModelGS& model = models[y];
@@ -320,7 +332,7 @@ void syncPixelModels()
         if (deferred[i] != 0) {
             pixelModelGS& m = pixelModels[i];
             unpackSample(gridSamples[i], m.sample);
-            m.matchedRank = 0;
+            m.matchedRank = deferred[i] - 1;
             m.lastWasShadow = 0;
             deferred[i] = 0;
         }
