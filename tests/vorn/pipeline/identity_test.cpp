@@ -1,7 +1,8 @@
 // The fast segmentation (direct sampling, all cells before any painting, the
-// grid split across threads) against the plain sequential definition, on the
-// same frame sequence: masks, painted frames, regions, candidates and every
-// model must be identical.
+// grid split across threads, plain background cells answered from their
+// compact records without touching the model) against the plain sequential
+// definition, on the same frame sequence: masks, painted frames, regions,
+// candidates and every model must be identical.
 #include <gtest/gtest.h>
 
 #include <cstring>
