@@ -8,6 +8,7 @@
 
 static_assert(offsetof(pixelModelGS, inlineStore) == 32, "classify's data starts in line 0");
 static_assert(sizeof(pixelModelGS) % 64 == 0, "models start on cache lines");
+static_assert(offsetof(pixelModelGS, maxSigma) < 256, "learn's scalars lie in the first four lines");
 
 namespace {
 // Learn calls between two renormalisations.
@@ -106,17 +107,18 @@ pixelModelGS& pixelModelGS::operator=(const pixelModelGS& source)
 
 std::int32_t pixelModelGS::isShadow() const
 {
+    const Arrays a = arrays();
     float sampleSquared = 0.0f;
     for (int j = 0; j < D; ++j)
-        sampleSquared += sample[j] * sample[j];
+        sampleSquared += a.sample[j] * a.sample[j];
     const float limitBase = matchThreshold;
     for (int r = 0; r < backgroundCount; ++r) {
-        const int k = order[r];
-        const float* m = mean + k * D;
+        const int k = a.order[r];
+        const float* m = a.mean + k * D;
         float mm = 0.0f, ms = 0.0f;
         for (int j = 0; j < D; ++j) {
             mm += m[j] * m[j];
-            ms += m[j] * sample[j];
+            ms += m[j] * a.sample[j];
         }
         const float length = std::sqrt(mm);
         if (!(length > 0.0f))
@@ -124,23 +126,24 @@ std::int32_t pixelModelGS::isShadow() const
         const float p = ms / length;
         const float q = p / length;
         const float e2 = sampleSquared - p * p;
-        const float limit = limitBase * sigma[k];
+        const float limit = limitBase * a.sigma[k];
         if (e2 < limit * limit && shadowThreshold < q && q < 1.0f)
             return 1;
     }
     return 0;
 }
 
-void pixelModelGS::moveUp(int r)
+void pixelModelGS::moveUp(const Arrays& a, int r)
 {
-    while (r > 0 && key[order[r]] > key[order[r - 1]]) {
-        std::swap(order[r], order[r - 1]);
+    while (r > 0 && a.key[a.order[r]] > a.key[a.order[r - 1]]) {
+        std::swap(a.order[r], a.order[r - 1]);
         --r;
     }
 }
 
 void pixelModelGS::learn()
 {
+    const Arrays a = arrays();
     if (K <= 0 || D <= 0)
         return;
     if (learningPhase == 1) {
@@ -158,11 +161,11 @@ void pixelModelGS::learn()
         // Renormalising re-sorts the ranking and may drop components, so the
         // rank recorded by classify is carried over to the matched component's
         // new rank (or to "no match" when it left the active set).
-        const int matched = matchedRank >= 0 ? order[matchedRank] : -1;
+        const int matched = matchedRank >= 0 ? a.order[matchedRank] : -1;
         renormalise();
         matchedRank = -1;
         for (int r = 0; r < activeCount; ++r)
-            if (order[r] == matched)
+            if (a.order[r] == matched)
                 matchedRank = r;
     }
     if (matchedRank == -1) {
@@ -170,46 +173,46 @@ void pixelModelGS::learn()
         return;
     }
     const int mr = matchedRank;
-    const int k = order[mr];
-    const float a = learningRate;
-    weight[k] = (1.0f - a) * weight[k] + a;
-    if (sigma[k] >= maxSigma) {
+    const int k = a.order[mr];
+    const float rate = learningRate;
+    a.weight[k] = (1.0f - rate) * a.weight[k] + rate;
+    if (a.sigma[k] >= maxSigma) {
         float largest = 0.0f;
         for (int r = 0; r < activeCount; ++r)
-            if (r != mr && sigma[order[r]] > largest)
-                largest = sigma[order[r]];
+            if (r != mr && a.sigma[a.order[r]] > largest)
+                largest = a.sigma[a.order[r]];
         maxSigma = largest;
     }
     if (learningPhase == 1) {
-        ++matchCount[k];
-        const float rho = 1.0f / static_cast<float>(matchCount[k]);
-        float* m = mean + k * D;
+        ++a.matchCount[k];
+        const float rho = 1.0f / static_cast<float>(a.matchCount[k]);
+        float* m = a.mean + k * D;
         for (int j = 0; j < D; ++j)
-            m[j] = (1.0f - rho) * m[j] + rho * sample[j];
+            m[j] = (1.0f - rho) * m[j] + rho * a.sample[j];
         float s = 0.0f;
         for (int j = 0; j < D; ++j) {
-            const float d = sample[j] - m[j];
+            const float d = a.sample[j] - m[j];
             s += d * d;
         }
-        sigma[k] = std::sqrt((1.0f - rho) * (sigma[k] * sigma[k]) + rho * s);
+        a.sigma[k] = std::sqrt((1.0f - rho) * (a.sigma[k] * a.sigma[k]) + rho * s);
     }
-    if (sigma[k] > maxSigma)
-        maxSigma = sigma[k];
-    key[k] = weight[k] / sigma[k];
-    const float decay = 1.0f - a;
+    if (a.sigma[k] > maxSigma)
+        maxSigma = a.sigma[k];
+    a.key[k] = a.weight[k] / a.sigma[k];
+    const float decay = 1.0f - rate;
     for (int r = 0; r < activeCount; ++r) {
         if (r == mr)
             continue;
-        weight[order[r]] *= decay;
-        key[order[r]] *= decay;
+        a.weight[a.order[r]] *= decay;
+        a.key[a.order[r]] *= decay;
     }
     int r = mr;
-    while (r > 0 && key[order[r]] > key[order[r - 1]]) {
-        std::swap(order[r], order[r - 1]);
+    while (r > 0 && a.key[a.order[r]] > a.key[a.order[r - 1]]) {
+        std::swap(a.order[r], a.order[r - 1]);
         --r;
     }
-    while (r < activeCount - 1 && key[order[r]] < key[order[r + 1]]) {
-        std::swap(order[r], order[r + 1]);
+    while (r < activeCount - 1 && a.key[a.order[r]] < a.key[a.order[r + 1]]) {
+        std::swap(a.order[r], a.order[r + 1]);
         ++r;
     }
     updateBackgroundCount();
@@ -217,75 +220,77 @@ void pixelModelGS::learn()
 
 void pixelModelGS::addComponent()
 {
+    const Arrays a = arrays();
     if (K <= 0 || D <= 0)
         return;
     if (activeCount == 0) {
         for (int j = 0; j < D; ++j)
-            mean[j] = sample[j];
-        sigma[0] = initialSigma;
-        weight[0] = 1.0f;
-        key[0] = weight[0] / sigma[0];
-        matchCount[0] = 1;
-        order[0] = 0;
+            a.mean[j] = a.sample[j];
+        a.sigma[0] = initialSigma;
+        a.weight[0] = 1.0f;
+        a.key[0] = a.weight[0] / a.sigma[0];
+        a.matchCount[0] = 1;
+        a.order[0] = 0;
         activeCount = 1;
         backgroundCount += 1;
         return;
     }
     if (activeCount < K) {
-        const int k = order[activeCount];
+        const int k = a.order[activeCount];
         for (int j = 0; j < D; ++j)
-            mean[k * D + j] = sample[j];
-        sigma[k] = maxSigma;
-        weight[k] = learningRate;
-        key[k] = weight[k] / sigma[k];
-        matchCount[k] = 1;
+            a.mean[k * D + j] = a.sample[j];
+        a.sigma[k] = maxSigma;
+        a.weight[k] = learningRate;
+        a.key[k] = a.weight[k] / a.sigma[k];
+        a.matchCount[k] = 1;
         const float decay = 1.0f - learningRate;
         for (int r = 0; r < activeCount; ++r) {
-            weight[order[r]] *= decay;
-            key[order[r]] *= decay;
+            a.weight[a.order[r]] *= decay;
+            a.key[a.order[r]] *= decay;
         }
         ++activeCount;
-        moveUp(activeCount - 1);
+        moveUp(a, activeCount - 1);
         updateBackgroundCount();
         return;
     }
     // Full: the new colour replaces the lowest-ranked component.
-    const int k = order[K - 1];
+    const int k = a.order[K - 1];
     if (learningPhase == 1) {
-        learnCount -= static_cast<std::int32_t>(matchCount[k]);
+        learnCount -= static_cast<std::int32_t>(a.matchCount[k]);
         learningRate = 1.0f / static_cast<float>(learnCount);
-        matchCount[k] = 1;
+        a.matchCount[k] = 1;
     }
-    if (sigma[k] >= maxSigma) {
+    if (a.sigma[k] >= maxSigma) {
         float largest = 0.0f;
         for (int r = 0; r < K - 1; ++r)
-            if (sigma[order[r]] > largest)
-                largest = sigma[order[r]];
+            if (a.sigma[a.order[r]] > largest)
+                largest = a.sigma[a.order[r]];
         maxSigma = largest;
     }
-    const float oldWeight = weight[k];
+    const float oldWeight = a.weight[k];
     for (int j = 0; j < D; ++j)
-        mean[k * D + j] = sample[j];
-    sigma[k] = maxSigma;
-    weight[k] = learningRate;
-    key[k] = weight[k] / sigma[k];
+        a.mean[k * D + j] = a.sample[j];
+    a.sigma[k] = maxSigma;
+    a.weight[k] = learningRate;
+    a.key[k] = a.weight[k] / a.sigma[k];
     // Keeps the sum of the weights.
     const float rescale = (1.0f - learningRate) / (1.0f - oldWeight);
     for (int r = 0; r < K - 1; ++r) {
-        weight[order[r]] *= rescale;
-        key[order[r]] *= rescale;
+        a.weight[a.order[r]] *= rescale;
+        a.key[a.order[r]] *= rescale;
     }
-    moveUp(K - 1);
+    moveUp(a, K - 1);
     updateBackgroundCount();
 }
 
 void pixelModelGS::updateBackgroundCount()
 {
+    const Arrays a = arrays();
     backgroundCount = 0;
     if (backgroundPortion > 0.0f) {
         float sum = 0.0f;
         while (backgroundCount < activeCount && sum < backgroundPortion) {
-            sum += weight[order[backgroundCount]];
+            sum += a.weight[a.order[backgroundCount]];
             ++backgroundCount;
         }
     }

@@ -64,10 +64,33 @@ public:
     void updateBackgroundCount();
 
 private:
+    // The arrays as the model's operations address them. With the station's
+    // sizes they are found from the object's first line (D and K) at fixed
+    // places in inlineStore, so classify, isShadow and learn never read the
+    // pointer fields in the object's last line; other sizes use the pointers.
+    struct Arrays {
+        std::int32_t* order;
+        float* sample;
+        float* mean;
+        float* sigma;
+        float* weight;
+        float* key;
+        std::uint32_t* matchCount;
+    };
+    Arrays arrays() const
+    {
+        if (K == stationK && D == stationD) {
+            std::uint32_t* base = const_cast<std::uint32_t*>(inlineStore);
+            float* f = reinterpret_cast<float*>(base);
+            return Arrays{reinterpret_cast<std::int32_t*>(base), f + 5, f + 8, f + 23,
+                          f + 28, f + 33, base + 38};
+        }
+        return Arrays{order, sample, mean, sigma, weight, key, matchCount};
+    }
     void allocate(int D, int K);
     void release();
     float squaredDistance(const float* x, int k) const;
-    void moveUp(int r);
+    void moveUp(const Arrays& a, int r);
 };
 
 inline float pixelModelGS::squaredDistance(const float* x, int k) const

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,11 +82,25 @@ const Sequence& sequenceFor(int which) { return which == 0 ? realSequence() : sy
 
 // Per-frame milliseconds of the last run of each benchmark, for the summary.
 std::map<std::string, double> frameMilliseconds;
+// The same in processor time of the whole process (every thread): on a
+// machine shared with other work this is the steadier figure.
+std::map<std::string, double> cpuMilliseconds;
 
-void record(benchmark::State& state, const std::string& name, double seconds, long frames)
+double processSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void record(benchmark::State& state, const std::string& name, double seconds, double cpuSeconds,
+            long frames)
 {
     state.counters["frame_ms"] = benchmark::Counter(1000.0 * seconds / static_cast<double>(frames));
+    state.counters["cpu_frame_ms"] =
+        benchmark::Counter(1000.0 * cpuSeconds / static_cast<double>(frames));
     frameMilliseconds[name] = 1000.0 * seconds / static_cast<double>(frames);
+    cpuMilliseconds[name] = 1000.0 * cpuSeconds / static_cast<double>(frames);
 }
 
 // One frame of the pipeline as the tracker runs it.
@@ -116,21 +131,32 @@ void BM_Ours(benchmark::State& state)
     // One pass over the sequence first: the models hold a background.
     for (int i = 0; i < sequenceLength; ++i, ++counter)
         processFrame(frames[i], counter);
-    double seconds = 0.0;
+    double seconds = 0.0, cpuSeconds = 0.0, learningSeconds = 0.0;
     long processed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processSeconds();
         for (int f = 0; f < cycle; ++f) {
+            const auto frameStart = std::chrono::steady_clock::now();
             processFrame(frames[index], counter);
+            if (counter % cycle == 0)
+                learningSeconds +=
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
             ++counter;
             index = (index + 1) % sequenceLength;
         }
+        cpuSeconds += processSeconds() - cpuStart;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         processed += cycle;
     }
+    // The learning frame apart from the other four (wall clock).
+    const double cycles = static_cast<double>(processed / cycle);
+    state.counters["learn_frame_ms"] = benchmark::Counter(1000.0 * learningSeconds / cycles);
+    state.counters["plain_frame_ms"] =
+        benchmark::Counter(1000.0 * (seconds - learningSeconds) / (cycles * (cycle - 1)));
     record(state, std::string("ours_") + (which == 0 ? "real" : "synthetic") + "_" +
                       std::to_string(threads) + "t",
-           seconds, processed);
+           seconds, cpuSeconds, processed);
 }
 
 using Subtractor = cv::Ptr<cv::BackgroundSubtractor>;
@@ -151,23 +177,25 @@ void BM_OpenCV(benchmark::State& state)
     cv::Mat foreground, labels, stats, centroids;
     for (int i = 0; i < sequenceLength; ++i)
         subtractor->apply(seq.half[i], foreground);
-    double seconds = 0.0;
+    double seconds = 0.0, cpuSeconds = 0.0;
     long frames = 0;
     int index = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processSeconds();
         for (int f = 0; f < cycle; ++f) {
             subtractor->apply(seq.half[index], foreground);
             benchmark::DoNotOptimize(
                 cv::connectedComponentsWithStats(foreground, labels, stats, centroids, 8, CV_32S));
             index = (index + 1) % sequenceLength;
         }
+        cpuSeconds += processSeconds() - cpuStart;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         frames += cycle;
     }
     record(state, std::string(mog2 ? "mog2_cc_" : "bgsegm_cc_") + (which == 0 ? "real" : "synthetic") +
                       "_" + std::to_string(threads) + "t",
-           seconds, frames);
+           seconds, cpuSeconds, frames);
 }
 
 void BM_RebuildPixelModels(benchmark::State& state)
@@ -203,10 +231,10 @@ BENCHMARK(BM_RebuildPixelModels)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Ours)->Apply(oursArguments)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenCV)->Apply(openCVArguments)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-double get(const std::string& name)
+double get(const std::string& name, const std::map<std::string, double>& from = frameMilliseconds)
 {
-    const auto it = frameMilliseconds.find(name);
-    return it == frameMilliseconds.end() ? 0.0 : it->second;
+    const auto it = from.find(name);
+    return it == from.end() ? 0.0 : it->second;
 }
 
 }  // namespace
@@ -235,5 +263,12 @@ int main(int argc, char** argv)
     std::printf("vision-compare ours_1t_ms=%.3f ours_2t_ms=%.3f mog2_cc_1t_ms=%.3f "
                 "bgsegm_cc_1t_ms=%.3f rebuild_ms=%.3f ratio_1t=%.3f scaling_2t=%.3f\n",
                 a, b, c, d, get("rebuild"), c > 0.0 ? a / c : 0.0, a > 0.0 ? b / a : 0.0);
+    // Processor time: the one-thread ratio without the other work on the
+    // machine (the two-thread figure is the sum over both threads).
+    const double ca = get("ours_real_1t", cpuMilliseconds), cc = get("mog2_cc_real_1t", cpuMilliseconds);
+    std::printf("vision-compare-cpu ours_1t_ms=%.3f ours_2t_ms=%.3f mog2_cc_1t_ms=%.3f "
+                "bgsegm_cc_1t_ms=%.3f ratio_1t=%.3f\n",
+                ca, get("ours_real_2t", cpuMilliseconds), cc, get("bgsegm_cc_real_1t", cpuMilliseconds),
+                cc > 0.0 ? ca / cc : 0.0);
     return 0;
 }

@@ -1,7 +1,8 @@
 // The fast segmentation (direct sampling, all cells before any painting, the
-// grid split across threads) against the plain sequential definition, on the
-// same frame sequence: masks, painted frames, regions, candidates and every
-// model must be identical.
+// grid split across threads, plain background cells answered from their
+// compact records without touching the model) against the plain sequential
+// definition, on the same frame sequence: masks, painted frames, regions,
+// candidates and every model must be identical.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -159,7 +160,10 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
     Answers answers;
     SyntheticScene scene(c.width, c.height, c.bytesPerPixel);
     const int halfWidth = c.width / 2, halfHeight = c.height / 2;
-    for (int frame = 0; frame < 60; ++frame) {
+    // 62 frames: the last learning frame is frame 59, so the end compares
+    // models whose plain background cells were last classified without
+    // learning (their records written by syncPixelModels).
+    for (int frame = 0; frame < 62; ++frame) {
         const int counter = frame + 1;
         const bool learnNow = counter % 5 == 0;
         const bool drawBinary = frame % 7 == 3;
@@ -198,7 +202,16 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
         if (frame >= 10) {
             EXPECT_GT(expected.size(), 0u) << "the moving blobs are found in frame " << frame;
         }
+        if (frame == 29) {
+            // Right after a learning frame every model is complete without syncing.
+            for (int i = 0; i < pixelModelCount; ++i) {
+                expectSameModel(pixelModels[i], referenceModels[i], i);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
     }
+    syncPixelModels();
     for (int i = 0; i < pixelModelCount; ++i) {
         expectSameModel(pixelModels[i], referenceModels[i], i);
         if (HasFatalFailure())
