@@ -203,5 +203,6 @@ void drawHeadAndFeet()
     if (footStep(previousFootB, footSpeedB, footB))
         waterSurface->disturb(footB[0] - 1.0f, footB[2] - 0.5f, 200.0f);
 
-    spinStep(theViewer->cameraYaw);
+    if (theViewer != nullptr)
+        spinStep(theViewer->cameraYaw);
 }
