@@ -34,7 +34,7 @@ bool sceneReady()
     if (std::getenv("DISPLAY") == nullptr || chdir(ZEVALON_DATA_DIR) != 0)
         return false;
     int argc = 3;
-    char name[] = "scene_objects_bench", geometry[] = "-geometry", size[] = "640x480+0+0";
+    char name[] = "scene_cost_bench", geometry[] = "-geometry", size[] = "640x480+0+0";
     char* argv[] = {name, geometry, size, nullptr};
     // The progress lines of the set-up would drown the table.
     std::fflush(stdout);
