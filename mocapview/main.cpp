@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "clock.h"
 #include "run_options.h"
 #include "scene_assembly.h"
 #include "screenshot.h"
@@ -22,11 +23,14 @@ RunOptions options;
 WallClock::time_point started;
 long framesShown = 0;
 
+// The animation time of a run with --frame-time: frames shown so far.
+double frameTimeNow() { return static_cast<double>(framesShown) * options.frameTime; }
+
 // Counts displayed frames; on the last one saves the picture, shows it,
 // reports the rate over the whole run and ends as the quit key does.
 void frameFinished()
 {
-    if (++framesShown < options.frames)
+    if (++framesShown != options.frames)
         return;
     int status = 0;
     if (!options.screenshot.empty()) {
@@ -56,8 +60,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (options.frames > 0)
-        theViewer->frameFinished = frameFinished;
+    theViewer->frameFinished = frameFinished;
+    if (options.frameTime > 0.0)
+        setTimeSource(frameTimeNow);
     theViewer->freezeScene = options.benchCeiling;
     assembleScene();
     glutMainLoop();

@@ -43,6 +43,16 @@ bool parseRunOptions(int argc, char** argv, RunOptions& options, std::string& er
             }
             options.screenshot = value;
             ++i;
+        } else if (std::strcmp(arg, "--frame-time") == 0) {
+            char* end = nullptr;
+            const double seconds = value != nullptr ? std::strtod(value, &end) : 0.0;
+            if (value == nullptr || end == value || *end != '\0' || !(seconds > 0.0 && seconds <= 10.0)) {
+                error = std::string("mocapview: --frame-time needs seconds per frame above 0 and at most 10") +
+                        (value ? std::string(", not \"") + value + "\"" : std::string());
+                return false;
+            }
+            options.frameTime = seconds;
+            ++i;
         } else if (std::strcmp(arg, "--bench-ceiling") == 0) {
             options.benchCeiling = true;
         } else {

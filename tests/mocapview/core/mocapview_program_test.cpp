@@ -472,17 +472,19 @@ TEST_F(MocapviewProgram, EscapeEndsWithStatusZero)
 
 // A picture after the intro, from the camera's start position: sky above,
 // terrain across the middle, water below, the flame in front near the centre
-// and the figure (spheres and cyan lines) somewhere on the water.
+// and the figure (spheres and cyan lines) on the water at the right, with the
+// head on top. The figure walks round a circle that leads behind the camera,
+// so the run keeps animation time by frames, not by the wall clock.
 TEST_F(MocapviewProgram, ScreenshotAfterTheIntroShowsEveryObject)
 {
     DataFolder folder;
     const std::string shot = folder.output("shot.png");
-    Program program(folder.path, {"--frames", "200", "--screenshot", shot});
+    Program program(folder.path, {"--frames", "190", "--frame-time", "0.045", "--screenshot", shot});
     waitUntil(program, [] { return false; });
     ASSERT_TRUE(program.ended);
     ASSERT_EQ(program.exitStatus, 0) << "stderr: " << program.err();
     EXPECT_EQ(program.err(), "");
-    EXPECT_TRUE(std::regex_search(program.out(), std::regex("\nframes=200 seconds=[0-9.]+ fps=[0-9.]+\n")))
+    EXPECT_TRUE(std::regex_search(program.out(), std::regex("\nframes=190 seconds=[0-9.]+ fps=[0-9.]+\n")))
         << program.out();
 
     const Picture p = readPng(shot);
@@ -511,6 +513,10 @@ TEST_F(MocapviewProgram, ScreenshotAfterTheIntroShowsEveryObject)
         return r < 120 && g > 150 && b > 150;
     });
     EXPECT_GT(figure.matching, 100) << "no figure lines";
+    const RegionStats head = regionStats(p, 400, 60, 500, 150, [](int r, int g, int b) {
+        return r > 190 && g > 130 && g < 200 && b > 90 && b < 170 && r - b > 60;
+    });
+    EXPECT_GT(head.matching, 200) << "no face above the figure";
 }
 
 TEST_F(MocapviewProgram, WithoutTheFlameConfigurationEndsWithStatusOneAndNoMessage)
@@ -551,7 +557,7 @@ TEST_F(MocapviewProgram, PlaysTheRecordedWalk)
     ASSERT_TRUE(folder.copyIn(take, "Tov_04.flu"));
     ASSERT_TRUE(folder.copyIn(lines, "Tov_lines_no_head.cfg"));
     const std::string shot = folder.output("walk.png");
-    Program program(folder.path, {"--frames", "240", "--screenshot", shot});
+    Program program(folder.path, {"--frames", "240", "--frame-time", "0.045", "--screenshot", shot});
     waitUntil(program, [] { return false; });
     ASSERT_TRUE(program.ended);
     ASSERT_EQ(program.exitStatus, 0) << "stderr: " << program.err();

@@ -39,8 +39,9 @@ TEST(RunOptions, NoneLeaveTheProgramAsItWas)
 
 TEST(RunOptions, ReadsAllThree)
 {
-    const Parsed p = parse({"--frames", "250", "--screenshot", "out.png", "--bench-ceiling"});
+    const Parsed p = parse({"--frames", "250", "--screenshot", "out.png", "--bench-ceiling", "--frame-time", "0.04"});
     ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_DOUBLE_EQ(p.options.frameTime, 0.04);
     EXPECT_EQ(p.options.frames, 250);
     EXPECT_EQ(p.options.screenshot, "out.png");
     EXPECT_TRUE(p.options.benchCeiling);
@@ -61,6 +62,10 @@ TEST(RunOptions, RejectsBadValuesWithOneLine)
         {{"--frames", "10", "--screenshot"}, "mocapview: --screenshot needs a file name"},
         {{"--screenshot", "a.png"}, "mocapview: --screenshot needs --frames N (the picture is the last of N frames)"},
         {{"--frame", "10"}, "mocapview: unknown option --frame"},
+        {{"--frame-time"}, "mocapview: --frame-time needs seconds per frame above 0 and at most 10"},
+        {{"--frame-time", "0"}, "mocapview: --frame-time needs seconds per frame above 0 and at most 10, not \"0\""},
+        {{"--frame-time", "nan"}, "mocapview: --frame-time needs seconds per frame above 0 and at most 10, not \"nan\""},
+        {{"--frame-time", "0.1s"}, "mocapview: --frame-time needs seconds per frame above 0 and at most 10, not \"0.1s\""},
     };
     for (const auto& c : cases) {
         const Parsed p = parse(c.words);
