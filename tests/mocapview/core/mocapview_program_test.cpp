@@ -63,7 +63,9 @@ std::string readFile(const std::string& path)
 // display, appear.
 class Program {
 public:
-    explicit Program(const std::string& folder = ZEVALON_DATA_DIR, std::vector<std::string> extra = {})
+    explicit Program(const std::string& folder = ZEVALON_DATA_DIR, std::vector<std::string> extra = {},
+                     int left = 640, int top = 500)
+        : x(left), y(top)
     {
         char dir[] = "/tmp/mocapview-run-XXXXXX";
         if (mkdtemp(dir) != nullptr)
@@ -78,7 +80,8 @@ public:
                 _exit(126);
             dup2(out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
-            std::vector<std::string> words = {"mocapview", "-geometry", "640x480+640+500"};
+            std::vector<std::string> words = {"mocapview", "-geometry",
+                                              "640x480+" + std::to_string(x) + "+" + std::to_string(y)};
             words.insert(words.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (std::string& w : words)
@@ -123,6 +126,9 @@ public:
     std::string out() const { return readFile(outPath); }
     std::string err() const { return readFile(errPath); }
 
+    // Where the window is asked to appear: tests running at the same time
+    // on the same display tell their programs' windows apart by it.
+    int x, y;
     pid_t pid = -1;
     bool ended = false;
     int exitStatus = -1;
@@ -366,8 +372,11 @@ protected:
             while (XPending(display) > 0) {
                 XEvent event;
                 XNextEvent(display, &event);
+                XWindowAttributes attributes;
                 if (event.type == MapNotify &&
-                    windowName(display, event.xmap.window).rfind("test window", 0) == 0)
+                    windowName(display, event.xmap.window).rfind("test window", 0) == 0 &&
+                    XGetWindowAttributes(display, event.xmap.window, &attributes) &&
+                    attributes.x == program.x && attributes.y == program.y)
                     return event.xmap.window;
             }
         }
@@ -460,7 +469,7 @@ TEST_F(MocapviewProgram, ShowsTheIntroThenTheSceneTakesEveryKeyAndQuitsOnQ)
 
 TEST_F(MocapviewProgram, EscapeEndsWithStatusZero)
 {
-    Program program;
+    Program program(ZEVALON_DATA_DIR, {}, 0, 500);
     const Window window = waitForWindow(program);
     ASSERT_NE(window, static_cast<Window>(None)) << "no window appeared; stderr: " << program.err();
     sendKey(display, window, XK_Escape);
@@ -479,7 +488,7 @@ TEST_F(MocapviewProgram, ScreenshotAfterTheIntroShowsEveryObject)
 {
     DataFolder folder;
     const std::string shot = folder.output("shot.png");
-    Program program(folder.path, {"--frames", "190", "--frame-time", "0.045", "--screenshot", shot});
+    Program program(folder.path, {"--frames", "190", "--frame-time", "0.045", "--screenshot", shot}, 0, 0);
     waitUntil(program, [] { return false; });
     ASSERT_TRUE(program.ended);
     ASSERT_EQ(program.exitStatus, 0) << "stderr: " << program.err();
@@ -522,7 +531,7 @@ TEST_F(MocapviewProgram, ScreenshotAfterTheIntroShowsEveryObject)
 TEST_F(MocapviewProgram, WithoutTheFlameConfigurationEndsWithStatusOneAndNoMessage)
 {
     DataFolder folder({"flame2.ope"});
-    Program program(folder.path);
+    Program program(folder.path, {}, 0, 0);
     waitUntil(program, [] { return false; });
     ASSERT_TRUE(program.ended);
     EXPECT_EQ(program.exitStatus, 1);
@@ -537,7 +546,7 @@ TEST_F(MocapviewProgram, WithoutTheFlameConfigurationEndsWithStatusOneAndNoMessa
 TEST_F(MocapviewProgram, WithoutTheTakeEndsWithTheLoadersMessageAfterTheHeadAndEyes)
 {
     DataFolder folder({"Tov_04.flu"});
-    Program program(folder.path);
+    Program program(folder.path, {}, 640, 0);
     waitUntil(program, [] { return false; });
     ASSERT_TRUE(program.ended);
     EXPECT_EQ(program.exitStatus, 1);
@@ -557,7 +566,7 @@ TEST_F(MocapviewProgram, PlaysTheRecordedWalk)
     ASSERT_TRUE(folder.copyIn(take, "Tov_04.flu"));
     ASSERT_TRUE(folder.copyIn(lines, "Tov_lines_no_head.cfg"));
     const std::string shot = folder.output("walk.png");
-    Program program(folder.path, {"--frames", "240", "--frame-time", "0.045", "--screenshot", shot});
+    Program program(folder.path, {"--frames", "240", "--frame-time", "0.045", "--screenshot", shot}, 640, 0);
     waitUntil(program, [] { return false; });
     ASSERT_TRUE(program.ended);
     ASSERT_EQ(program.exitStatus, 0) << "stderr: " << program.err();
