@@ -55,6 +55,13 @@ void importObject::useMaterial(int index, const Material* materials, const Textu
     // Texture and blend state cannot change inside glBegin/glEnd.
     if (batchOpen)
         glEnd();
+    applyMaterial(index, materials, textures);
+    glBegin(GL_TRIANGLES);
+    batchOpen = true;
+}
+
+void importObject::applyMaterial(int index, const Material* materials, const TextureRef* textures)
+{
     const Material& m = materials[index];
     const float ambient[4] = {m.ambient[0], m.ambient[1], m.ambient[2], m.alpha};
     const float diffuse[4] = {m.diffuse[0], m.diffuse[1], m.diffuse[2], m.alpha};
@@ -77,8 +84,58 @@ void importObject::useMaterial(int index, const Material* materials, const Textu
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, textures[m.textureIndex].textureName);
     }
-    glBegin(GL_TRIANGLES);
-    batchOpen = true;
+}
+
+bool importObject::drawArrays(const TextureRef* textures, const MeshTriangle* triangles, const MaterialGroup* groups,
+                              const Material* materials, const MeshVertex* normals, const MeshTexCoord* texCoords,
+                              const MeshVertex* vertices)
+{
+    if (triangles != arrayTriangles || arrayIndices.size() != static_cast<std::size_t>(triangleCount) * 3) {
+        // The tables are checked and packed once; they do not change after
+        // set-up, only the positions do.
+        arrayTriangles = triangles;
+        arraysUsable = triangleCount > 0 && groups[0].triangleCount >= triangleCount &&
+                       (texCoordCount == 0 || texCoordCount >= vertexCount);
+        arrayIndices.clear();
+        for (int t = 0; arraysUsable && t < triangleCount; ++t)
+            for (int k = 0; k < 3; ++k) {
+                const int v = triangles[t].vertex[k];
+                if (v < 0 || v >= vertexCount || (texCoordCount != 0 && triangles[t].texCoord[k] != v)) {
+                    arraysUsable = false;
+                    break;
+                }
+                arrayIndices.push_back(static_cast<GLuint>(v));
+            }
+        if (!arraysUsable)
+            arrayIndices.clear();
+        // Keeps the check from running again for an unusable table.
+        arrayIndices.resize(static_cast<std::size_t>(triangleCount) * 3, 0);
+    }
+    if (!arraysUsable)
+        return false;
+    applyMaterial(groups[0].material, materials, textures);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(MeshVertex), vertices);
+    glNormalPointer(GL_FLOAT, sizeof(MeshVertex), normals);
+    if (texCoordCount != 0) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(MeshTexCoord), texCoords);
+    }
+    glDrawElements(GL_TRIANGLES, triangleCount * 3, GL_UNSIGNED_INT, arrayIndices.data());
+    if (texCoordCount != 0)
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    // Immediate drawing leaves the last corner's normal current; the sky and
+    // the figure set their own, but keep the state the same for whatever follows.
+    if (triangleCount > 0) {
+        const int last = triangles[triangleCount - 1].vertex[2];
+        glNormal3f(normals[last].x, normals[last].y, normals[last].z);
+        if (texCoordCount != 0)
+            glTexCoord2f(texCoords[last].u, texCoords[last].v);
+    }
+    return true;
 }
 
 void importObject::emitTriangles(const TextureRef* textures, const MeshTriangle* triangles,
@@ -172,7 +229,8 @@ void importObject::drawImmediate(TextureRef* textures, const MeshTriangle* trian
 {
     if (texturePending)
         initTexture(textures[0], false);
-    emitTriangles(textures, triangles, groups, materials, normals, texCoords, vertices);
+    if (!drawArrays(textures, triangles, groups, materials, normals, texCoords, vertices))
+        emitTriangles(textures, triangles, groups, materials, normals, texCoords, vertices);
 }
 
 void importObject::drawNormalLines(const MeshTriangle* triangles, const MeshVertex* vertices,

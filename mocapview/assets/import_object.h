@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <vector>
+
 struct MeshVertex {
     float x, y, z;
 };
@@ -75,6 +77,19 @@ public:
                          float length);
 
 private:
+    // Sets the material's colours, blending and texture for the triangles
+    // that follow.
+    void applyMaterial(int index, const Material* materials, const TextureRef* textures);
+    // Meshes drawn immediately every frame (the terrain, the water) are
+    // handed over as vertex arrays when they can be: one material for all
+    // triangles, and each corner's texture coordinate at its vertex's index.
+    // True when the triangles went out that way.
+    bool drawArrays(const TextureRef* textures, const MeshTriangle* triangles, const MaterialGroup* groups,
+                    const Material* materials, const MeshVertex* normals, const MeshTexCoord* texCoords,
+                    const MeshVertex* vertices);
+    const MeshTriangle* arrayTriangles = nullptr;  // the table arrayIndices was made from
+    bool arraysUsable = false;
+    std::vector<GLuint> arrayIndices;  // three vertex indices per triangle
     void emitTriangles(const TextureRef* textures, const MeshTriangle* triangles, const MaterialGroup* groups,
                        const Material* materials, const MeshVertex* normals, const MeshTexCoord* texCoords,
                        const MeshVertex* vertices);

@@ -16,6 +16,21 @@
 
 Viewer* theViewer = nullptr;
 
+namespace {
+bool isKept(List<SceneObject*>& kept, const SceneObject* object)
+{
+    kept.gotoFirst();
+    for (int i = 0; i < kept.count; ++i) {
+        if (kept.current() == object)
+            return true;
+        kept.advance();
+    }
+    return false;
+}
+}  // namespace
+
+void Viewer::keepOnQuit(SceneObject* object) { keptObjects.append(object); }
+
 Viewer::Viewer(int& argc, char** argv, const char* text, int w, int h)
     : ViewerState(text, w, h), window(0), intro(nullptr)
 {
@@ -74,9 +89,20 @@ Viewer::~Viewer()
     // remove leaves the cursor on a neighbour, so this drains the whole list
     // from wherever the cursor stands.
     while (drawList.count != 0) {
-        delete drawList.current();
+        SceneObject* object = drawList.current();
+        if (isKept(keptObjects, object)) {
+            // Released now, while the context exists; the object itself goes
+            // at process exit.
+            if (object->displayList != -1)
+                glDeleteLists(static_cast<GLuint>(object->displayList), 1);
+            object->displayList = -1;
+        } else {
+            delete object;
+        }
         drawList.remove();
     }
+    if (frozenScene != 0)
+        glDeleteLists(frozenScene, 1);
     deleteIntroObject(intro);
     intro = nullptr;
     glutDestroyWindow(window);
@@ -106,16 +132,31 @@ void Viewer::display()
     const IntroFrame frame = nextIntroFrame();
     if (frame.active) {
         drawIntroFrame(intro, frame);
+    } else if (frozenScene != 0) {
+        glCallList(frozenScene);
     } else {
+        // The first scene frame compiles the meshes' own display lists, which
+        // cannot happen inside another list: the second one is recorded.
+        const bool record = freezeScene && sceneFrames >= 1;
+        if (record) {
+            frozenScene = glGenLists(1);
+            glNewList(frozenScene, GL_COMPILE_AND_EXECUTE);
+        }
         drawList.gotoFirst();
         for (int i = 0; i < drawList.count; ++i) {
             drawList.current()->draw();
             drawList.advance();
         }
-        // The marker-driven head and footsteps are drawn here, after the list.
+        if (afterDrawList != nullptr)
+            afterDrawList();
+        if (record)
+            glEndList();
+        ++sceneFrames;
     }
 
     glPopMatrix();
+    if (frameFinished != nullptr)
+        frameFinished();
     glutSwapBuffers();
     glutPostRedisplay();
 

@@ -15,6 +15,21 @@ public:
     int window;                    // GLUT window identifier
     MeshObject* intro;             // owned; shown by the intro
     List<SceneObject*> drawList;   // drawn every frame in order; filled by scene assembly
+    // Objects of the draw list that were not made with new (the sky lives in
+    // static storage): the destructor releases their display lists but does
+    // not delete them.
+    List<SceneObject*> keptObjects;
+    // Runs on every scene frame right after the draw list (the marker-driven
+    // head and footsteps); set by scene assembly.
+    void (*afterDrawList)() = nullptr;
+    // Runs at the end of every frame, before the buffers are swapped, while
+    // the finished picture can still be read from the back buffer.
+    void (*frameFinished)() = nullptr;
+    // Frame-rate ceiling: from the second scene frame on, the scene of that
+    // frame is recorded once into one display list and then only replayed.
+    bool freezeScene = false;
+    unsigned frozenScene = 0;  // the recorded list; 0 until recorded
+    int sceneFrames = 0;       // scene frames drawn so far
 
     // Initialises GLUT with argc/argv (GLUT removes the options it knows),
     // opens the window, sets the OpenGL state and registers the callbacks.
@@ -26,6 +41,9 @@ public:
 
     Viewer(const Viewer&) = delete;
     Viewer& operator=(const Viewer&) = delete;
+
+    // The draw list does not own the object (see keptObjects).
+    void keepOnQuit(SceneObject* object);
 
     // One frame: camera, light and its marker, intro or draw list, swap,
     // next redisplay, frame rate.

@@ -110,14 +110,17 @@ void OXAfluRenderer::draw()
     transform.apply();
 
     const float* frame = frames[static_cast<std::size_t>(currentFrame)].data;
+    sphere.build(sphereRadius, 10, 10);
+    sphere.begin();
     for (int i = 0; i < numMarkers; ++i) {
         const float* p = frame + 3 * i;
         glPushMatrix();
         glTranslatef(p[0], p[1], p[2]);
         if (markerShown[static_cast<std::size_t>(i)])
-            glutSolidSphere(sphereRadius, 10, 10);
+            sphere.draw();
         glPopMatrix();
     }
+    sphere.end();
     if (linesLoaded) {
         for (int i = 0; i < numLines; ++i) {
             const hyperVector& line = lines[static_cast<std::size_t>(i)];

@@ -9,6 +9,7 @@
 #include "flu_loader.h"
 #include "hypervector.h"
 #include "scene_object.h"
+#include "sphere_mesh.h"
 #include "transform.h"
 
 class OXAfluRenderer : public OXAfluLoader, public SceneObject {
@@ -24,6 +25,7 @@ public:
     float sphereRadius = 0.01f;
     Clock clock;
     Transform transform;
+    SphereMesh sphere;  // the marker sphere, built once for sphereRadius
 
     // lineFileName may be null: then every marker gets a sphere and no lines
     // are drawn. A missing or malformed line configuration is fatal.

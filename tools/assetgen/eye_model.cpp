@@ -62,5 +62,6 @@ Mesh buildEyeModel()
         }
         mesh.cornerUV.push_back(uv);
     }
+    liftFace(mesh, 0, 0);
     return mesh;
 }

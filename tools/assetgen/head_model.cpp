@@ -146,5 +146,20 @@ Mesh buildHeadModel()
                 uv[k].u = 0.5 * (uv[(k + 1) % 3].u + uv[(k + 2) % 3].u);
         mesh.cornerUV.push_back(uv);
     }
+    liftFace(mesh, eyeY, eyeZ);
     return mesh;
+}
+
+void liftFace(Mesh& mesh, double y, double z)
+{
+    const double a = -headLiftDegrees * pi / 180;
+    auto turn = [&](V3& p) {
+        const double dy = p.y - y, dz = p.z - z;
+        p.y = y + dy * std::cos(a) - dz * std::sin(a);
+        p.z = z + dy * std::sin(a) + dz * std::cos(a);
+    };
+    for (V3& p : mesh.vertices)
+        turn(p);
+    for (V3& p : mesh.insidePoints)
+        turn(p);
 }

@@ -23,6 +23,17 @@ constexpr double headAxisY = 0.16;  // the vertical axis the azimuth is taken ab
 // Eye centres in head coordinates: (+-eyeX, eyeY, eyeZ).
 constexpr double eyeX = 0.16, eyeY = -0.18, eyeZ = 0.097;
 
+// The marker-driven head leans the model forward by the tilt of the head
+// markers plus a fixed 20 degrees, and head markers lean forward by about 28
+// degrees (the front ones, on the temples, sit lower than the back ones), so
+// the head and the eyes are stored looking up by as much: on the figure they
+// then look ahead. The head turns about its eyes' centre line, so the eyes
+// stay in their sockets.
+constexpr double headLiftDegrees = 48.0;
+// Turns the points about the line through (0, y, z) along x, lifting -y
+// towards +z by headLiftDegrees.
+void liftFace(Mesh& mesh, double y, double z);
+
 // Eyeball of radius eyeRadius (z up, pupil towards -y); texture coordinates
 // map the angle from the pupil to the distance from the image centre.
 Mesh buildEyeModel();

@@ -153,10 +153,12 @@ void frameMarkers(int n, V m[markerCount])
     const V hf = f * std::cos(yaw) + r * std::sin(yaw);
     const V hr = r * std::cos(yaw) - f * std::sin(yaw);
     auto headPoint = [&](double a, double b, double c) { return head + hf * a + hr * b + up * c; };
-    m[10] = headPoint(-80.0, -70.0, -0.3 * nod);  // LBHD
-    m[11] = headPoint(90.0, -60.0, 20.0 + nod);   // LFHD
-    m[12] = headPoint(90.0, 60.0, 20.0 + nod);    // RFHD
-    m[13] = headPoint(-80.0, 70.0, -0.3 * nod);   // RBHD
+    // As on a real head, the front markers (temples) sit lower than the back
+    // ones: the marker plane leans forward by about 28 degrees.
+    m[10] = headPoint(-80.0, -70.0, 45.0 - 0.3 * nod);  // LBHD
+    m[11] = headPoint(90.0, -60.0, -45.0 + nod);        // LFHD
+    m[12] = headPoint(90.0, 60.0, -45.0 + nod);         // RFHD
+    m[13] = headPoint(-80.0, 70.0, 45.0 - 0.3 * nod);   // RBHD
 
     // Arms swing against the legs.
     const double swing = 0.3 * std::cos(w);

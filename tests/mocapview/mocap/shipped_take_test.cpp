@@ -71,7 +71,11 @@ TEST_F(ShippedTake, HeadFacesTheWayTheFigureWalksAndTheTakeLoops)
     const int last = take->numFrames - 1;
     for (int f = 0; f < take->numFrames; ++f) {
         const int next = (f + 1) % take->numFrames;
-        const hyperVector forward = ((at(f, 11) - at(f, 10)) + (at(f, 12) - at(f, 13))) / 2.0f;
+        hyperVector forward = ((at(f, 11) - at(f, 10)) + (at(f, 12) - at(f, 13))) / 2.0f;
+        // As on a real head the front markers sit lower than the back ones;
+        // the head turns by the horizontal part of this direction.
+        EXPECT_LT(forward[1], 0.0f) << f;
+        forward[1] = 0.0f;
         hyperVector walk = at(next, 40) - at(f, 40);
         walk[1] = 0.0f;
         EXPECT_GT(forward.dotProduct(walk) / (forward.length() * walk.length()), 0.9f) << f;
