@@ -13,7 +13,7 @@ void ImageSequence::connectToSource(ImageSource* source)
         source_ = source;
     }
     if (old && old != source)
-        old->setListener(nullptr);
+        old->releaseListener(this);
     if (source)
         source->setListener(this);
     sourceChanged();

@@ -6,6 +6,13 @@ void ImageSource::setListener(SourceListener* listener)
     listener_ = listener;
 }
 
+void ImageSource::releaseListener(SourceListener* listener)
+{
+    std::lock_guard<std::mutex> lock(listenerMutex_);
+    if (listener_ == listener)
+        listener_ = nullptr;
+}
+
 void ImageSource::notifyListener()
 {
     // Held during the call so that a listener that disconnects is never

@@ -43,6 +43,9 @@ public:
 
     // The sequence that wants to hear about new frames (nullptr: none).
     void setListener(SourceListener* listener);
+    // Clears the listener only while it is still `listener`: a sequence that
+    // lets go must not cut off one that has connected since.
+    void releaseListener(SourceListener* listener);
     // Tells the listener that a frame or the end may be ready; called by
     // the source itself, from whichever thread delivers its frames.
     void notifyListener();

@@ -106,4 +106,21 @@ TEST(ImageSequence, DisconnectedSourceIsNoLongerAsked)
     EXPECT_EQ(source.pending(), 2);
 }
 
+TEST(ImageSequence, AnOldSequenceLettingGoLeavesTheNewOneConnected)
+{
+    // A new document's sequence can connect before the old one is destroyed.
+    ScriptedImageSource source;
+    source.setCapture(true);
+    ImageSequence newer;
+    {
+        ImageSequence older;
+        older.connectToSource(&source);
+        newer.connectToSource(&source);
+    }
+    source.feed(frameOf(5));
+    Image image;
+    ASSERT_EQ(newer.pop(image, framePopTimeoutMs), PopResult::frame);
+    EXPECT_EQ(image.pixels()[0], 5);
+}
+
 }  // namespace
