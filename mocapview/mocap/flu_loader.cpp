@@ -14,8 +14,10 @@
 
 namespace {
 const char* const tag = "OXAfluLoader";
-// Memory a take may claim whatever the size of its file.
-constexpr double truncatedAllowance = 64.0 * 1024.0 * 1024.0;
+// Memory a take may claim whatever the size of its file: room for a short
+// take cut early, while a few bytes of header can no longer make the loader
+// fill tens of megabytes with zeros.
+constexpr double truncatedAllowance = 1024.0 * 1024.0;
 
 // What the process can still take without swapping: the kernel's estimate
 // of available memory, bounded by any address-space or data limit.
