@@ -20,14 +20,14 @@ for harness in "$build"/fuzz/fuzz_*; do
   dict=()
   [ -f "$src/fuzz/$name/dict" ] && dict=(-dict="$src/fuzz/$name/dict")
   echo "== fuzz $name for ${seconds}s"
-  if ! "$harness" "$work/corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=1 \
-       -rss_limit_mb=1024 -malloc_limit_mb=128 -close_fd_mask=3 -print_final_stats=1 \
+  if ! "$harness" "$work/corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=1 -max_len=4096 \
+       -rss_limit_mb=1024 -malloc_limit_mb=16 -close_fd_mask=3 -print_final_stats=1 \
        -artifact_prefix="$work/findings/" 2> "$work/log"; then
     echo "fuzz $name: finding, see $work/log and $work/findings/"
     tail -n 40 "$work/log"
     status=1
   else
-    grep -E ' DONE |stat::' "$work/log" | sed "s/^/  /"
+    grep -E 'DONE|stat::' "$work/log" | sed "s/^/  /"
   fi
 done
 exit $status

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,6 +47,19 @@ double availableMemory()
     return bytes;
 }
 
+// The reader's large blocks suit takes of many megabytes; a small file gets
+// a buffer near its own size (the reading is the same for any block size).
+std::size_t blockSizeFor(std::FILE* file)
+{
+    constexpr std::size_t largest = std::size_t(1) << 20;
+    constexpr std::size_t smallest = 4096;
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) >= largest)
+        return largest;
+    return std::max(smallest, static_cast<std::size_t>(info.st_size) + 1);
+}
+
 [[noreturn]] void headerFault(std::FILE* file, const std::string& message, const char* fileName)
 {
     std::fclose(file);
@@ -81,7 +96,7 @@ OXAfluLoader::OXAfluLoader(const char* fileName)
     std::printf("\n.flu file %s opened\n", fileName);
     std::fflush(stdout);
 
-    BlockTextReader reader(file);
+    BlockTextReader reader(file, blockSizeFor(file));
     numFrames = readCount(reader, file, "frame count", fileName);
     numMarkers = readCount(reader, file, "marker count", fileName);
     extraCount = readCount(reader, file, "extra count", fileName);
