@@ -1,4 +1,4 @@
-# Front door: `make run` builds and starts the viewer, `make test` builds and
+# Front door: `make run` builds and starts the installation, `make test` builds and
 # runs every test. Both install the Debian packages they need first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -22,12 +22,10 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# With no display ($$DISPLAY unset) the viewer runs a few seconds under Xvfb
-# and leaves screenshots in $(BUILD)/ (see README).
+# The whole installation: vorn, mocapview and vorn-listen (under Xvfb with
+# screenshots in build/screenshots/ when there is no display).
 run: build
-	@if [ -n "$$DISPLAY" ]; then \
-	  cd $(BUILD)/data && ../bin/mocapview; \
-	else bash mocapview/run-headless.sh $(BUILD); fi
+	@bash tools/run-installation.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && $(XVFB) ctest --output-on-failure -j $(JOBS)

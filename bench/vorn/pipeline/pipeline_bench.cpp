@@ -1,0 +1,239 @@
+// Per-frame cost of the vision pipeline (segmentFrame + findRegions +
+// extractCandidates) against OpenCV's background subtractors followed by
+// connected-component labelling, on the same 640 x 480 frame sequences: the
+// real street video and a synthetic scene. Every iteration is one full
+// five-frame cycle, so the learning frame counts; times are per frame.
+// Also the rebuild of all 140 000 pixel models.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/bgsegm.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/background_segm.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "segmentation.h"
+#include "synthetic_scene.h"
+#include "video_frames.h"
+
+namespace {
+
+constexpr int frameWidth = 640, frameHeight = 480;
+constexpr int sequenceLength = 100;  // a multiple of the five-frame cycle
+constexpr int cycle = 5;
+
+struct Sequence {
+    std::vector<std::vector<std::uint8_t>> frames;  // 640 x 480, four bytes per pixel
+    std::vector<cv::Mat> half;                      // 320 x 240 BGR, every second pixel
+};
+
+void addHalf(Sequence& s)
+{
+    const cv::Mat full(frameHeight, frameWidth, CV_8UC4, s.frames.back().data());
+    cv::Mat bgr, half;
+    cv::cvtColor(full, bgr, cv::COLOR_BGRA2BGR);
+    cv::resize(bgr, half, cv::Size(frameWidth / 2, frameHeight / 2), 0, 0, cv::INTER_NEAREST);
+    s.half.push_back(half);
+}
+
+const Sequence& realSequence()
+{
+    static const Sequence s = [] {
+        Sequence seq;
+        VideoFrames video(std::string(ZEVALON_SHARED_DIR) + "/video/vtest.avi", frameWidth,
+                          frameHeight);
+        std::vector<std::uint8_t> pixels;
+        while (static_cast<int>(seq.frames.size()) < sequenceLength && video.next(pixels)) {
+            seq.frames.push_back(pixels);
+            addHalf(seq);
+        }
+        if (static_cast<int>(seq.frames.size()) < sequenceLength) {
+            seq.frames.clear();
+            seq.half.clear();
+        }
+        return seq;
+    }();
+    return s;
+}
+
+const Sequence& syntheticSequence()
+{
+    static const Sequence s = [] {
+        Sequence seq;
+        SyntheticScene scene(frameWidth, frameHeight, 4);
+        for (int i = 0; i < sequenceLength; ++i) {
+            scene.render(i);
+            seq.frames.push_back(scene.bytes());
+            addHalf(seq);
+        }
+        return seq;
+    }();
+    return s;
+}
+
+const Sequence& sequenceFor(int which) { return which == 0 ? realSequence() : syntheticSequence(); }
+
+// Per-frame milliseconds of the last run of each benchmark, for the summary.
+std::map<std::string, double> frameMilliseconds;
+
+void record(benchmark::State& state, const std::string& name, double seconds, long frames)
+{
+    state.counters["frame_ms"] = benchmark::Counter(1000.0 * seconds / static_cast<double>(frames));
+    frameMilliseconds[name] = 1000.0 * seconds / static_cast<double>(frames);
+}
+
+// One frame of the pipeline as the tracker runs it.
+void processFrame(std::vector<std::uint8_t>& pixels, int counter)
+{
+    ZNTrgbImage frame{pixels.data(), frameWidth, frameHeight, 1.0f, 1.0f, 1.0f, 0, 1, 4};
+    foregroundMask.setGeometry(0, 0, frameWidth / 2, frameHeight / 2);
+    segmentFrame(frame, counter % cycle == 0, false);
+    foregroundMask.findRegions(maxRegionPixels, regionList, regionSeedStep);
+    extractCandidates();
+}
+
+void BM_Ours(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    const Sequence& seq = sequenceFor(which);
+    if (seq.frames.empty()) {
+        state.SkipWithError("the real video could not be decoded (gst-launch-1.0, ../shared/video)");
+        return;
+    }
+    setSegmentationThreads(threads);
+    rebuildPixelModels();
+    // Without the classification map nothing is painted, so the frames are
+    // used in place.
+    std::vector<std::vector<std::uint8_t>> frames = seq.frames;
+    int counter = 1, index = 0;
+    // One pass over the sequence first: the models hold a background.
+    for (int i = 0; i < sequenceLength; ++i, ++counter)
+        processFrame(frames[i], counter);
+    double seconds = 0.0;
+    long processed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int f = 0; f < cycle; ++f) {
+            processFrame(frames[index], counter);
+            ++counter;
+            index = (index + 1) % sequenceLength;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        processed += cycle;
+    }
+    record(state, std::string("ours_") + (which == 0 ? "real" : "synthetic") + "_" +
+                      std::to_string(threads) + "t",
+           seconds, processed);
+}
+
+using Subtractor = cv::Ptr<cv::BackgroundSubtractor>;
+
+void BM_OpenCV(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    const bool mog2 = state.range(2) == 0;
+    const Sequence& seq = sequenceFor(which);
+    if (seq.frames.empty()) {
+        state.SkipWithError("the real video could not be decoded (gst-launch-1.0, ../shared/video)");
+        return;
+    }
+    cv::setNumThreads(threads);
+    Subtractor subtractor = mog2 ? Subtractor(cv::createBackgroundSubtractorMOG2())
+                                 : Subtractor(cv::bgsegm::createBackgroundSubtractorMOG());
+    cv::Mat foreground, labels, stats, centroids;
+    for (int i = 0; i < sequenceLength; ++i)
+        subtractor->apply(seq.half[i], foreground);
+    double seconds = 0.0;
+    long frames = 0;
+    int index = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int f = 0; f < cycle; ++f) {
+            subtractor->apply(seq.half[index], foreground);
+            benchmark::DoNotOptimize(
+                cv::connectedComponentsWithStats(foreground, labels, stats, centroids, 8, CV_32S));
+            index = (index + 1) % sequenceLength;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        frames += cycle;
+    }
+    record(state, std::string(mog2 ? "mog2_cc_" : "bgsegm_cc_") + (which == 0 ? "real" : "synthetic") +
+                      "_" + std::to_string(threads) + "t",
+           seconds, frames);
+}
+
+void BM_RebuildPixelModels(benchmark::State& state)
+{
+    double seconds = 0.0;
+    long rebuilds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        rebuildPixelModels();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++rebuilds;
+    }
+    state.counters["rebuild_ms"] = benchmark::Counter(1000.0 * seconds / static_cast<double>(rebuilds));
+    frameMilliseconds["rebuild"] = 1000.0 * seconds / static_cast<double>(rebuilds);
+}
+
+// Arguments: sequence (0 real, 1 synthetic), threads, [subtractor (0 MOG2, 1 bgsegm MOG)].
+void oursArguments(benchmark::internal::Benchmark* b)
+{
+    for (int which : {0, 1})
+        for (int threads : {1, 2})
+            b->Args({which, threads});
+}
+void openCVArguments(benchmark::internal::Benchmark* b)
+{
+    for (int which : {0, 1})
+        for (int threads : {1, 2})
+            for (int kind : {0, 1})
+                b->Args({which, threads, kind});
+}
+
+BENCHMARK(BM_RebuildPixelModels)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Ours)->Apply(oursArguments)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenCV)->Apply(openCVArguments)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+double get(const std::string& name)
+{
+    const auto it = frameMilliseconds.find(name);
+    return it == frameMilliseconds.end() ? 0.0 : it->second;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\nPer-frame milliseconds (640 x 480 frames, averaged over five-frame cycles)\n");
+    std::printf("%-10s %-28s %10s %10s\n", "sequence", "pipeline", "1 thread", "2 threads");
+    for (const char* seq : {"real", "synthetic"}) {
+        const std::string s = seq;
+        std::printf("%-10s %-28s %10.3f %10.3f\n", seq, "ours", get("ours_" + s + "_1t"),
+                    get("ours_" + s + "_2t"));
+        std::printf("%-10s %-28s %10.3f %10.3f\n", seq, "MOG2 + labelling", get("mog2_cc_" + s + "_1t"),
+                    get("mog2_cc_" + s + "_2t"));
+        std::printf("%-10s %-28s %10.3f %10.3f\n", seq, "bgsegm MOG + labelling",
+                    get("bgsegm_cc_" + s + "_1t"), get("bgsegm_cc_" + s + "_2t"));
+    }
+    const double a = get("ours_real_1t"), b = get("ours_real_2t");
+    const double c = get("mog2_cc_real_1t"), d = get("bgsegm_cc_real_1t");
+    std::printf("vision-compare ours_1t_ms=%.3f ours_2t_ms=%.3f mog2_cc_1t_ms=%.3f "
+                "bgsegm_cc_1t_ms=%.3f rebuild_ms=%.3f ratio_1t=%.3f scaling_2t=%.3f\n",
+                a, b, c, d, get("rebuild"), c > 0.0 ? a / c : 0.0, a > 0.0 ? b / a : 0.0);
+    return 0;
+}

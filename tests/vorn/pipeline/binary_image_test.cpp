@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "binary_image.h"
+#include "exit_capture.h"
+#include "frame_buffer.h"
+#include "regions.h"
+
+namespace {
+
+TEST(BinaryImage, ConstructionClearsBothBuffersAndKeepsTheGeometry)
+{
+    BinaryImage mask(40, 30, 3, 4);
+    EXPECT_EQ(mask.capacity, 1200);
+    EXPECT_EQ(mask.xOffset, 3);
+    EXPECT_EQ(mask.yOffset, 4);
+    for (int i = 0; i < mask.capacity; ++i) {
+        ASSERT_EQ(mask.data[i], 0);
+        ASSERT_EQ(mask.spare[i], 0);
+    }
+}
+
+struct MaskCase {
+    int x, y;
+    bool inside;
+};
+
+class BinaryImageBounds : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(BinaryImageBounds, GetAndSetTouchOnlyPositionsInsideTheMask)
+{
+    const MaskCase c = GetParam();
+    BinaryImage mask(6, 4, 0, 0);
+    mask.set(c.x, c.y, 0x101);  // only the low byte is stored
+    int setCount = 0;
+    for (int i = 0; i < mask.capacity; ++i)
+        setCount += mask.data[i];
+    EXPECT_EQ(setCount, c.inside ? 1 : 0);
+    EXPECT_EQ(mask.get(c.x, c.y), c.inside ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, BinaryImageBounds,
+                         ::testing::Values(MaskCase{0, 0, true}, MaskCase{5, 3, true},
+                                           MaskCase{-1, 0, false}, MaskCase{6, 0, false},
+                                           MaskCase{0, -1, false}, MaskCase{0, 4, false}));
+
+TEST(BinaryImage, SetGeometryWithMinusOneKeepsTheSize)
+{
+    BinaryImage mask(6, 4, 0, 0);
+    mask.setGeometry(2, 3);
+    EXPECT_EQ(mask.width, 6);
+    EXPECT_EQ(mask.height, 4);
+    mask.setGeometry(0, 0, 3, 2);
+    EXPECT_EQ(mask.width, 3);
+    EXPECT_EQ(mask.height, 2);
+    EXPECT_EQ(mask.xOffset, 0);
+}
+
+TEST(BinaryImage, ASizeLargerThanTheBuffersNeverReachesPastThem)
+{
+    BinaryImage mask(4, 4, 0, 0);
+    mask.setGeometry(0, 0, 10, 10);  // as while a too-large frame is refused
+    mask.set(9, 9, 1);
+    EXPECT_EQ(mask.get(9, 9), 0);
+    mask.set(5, 1, 1);  // index 15, the last byte
+    EXPECT_EQ(mask.data[15], 1);
+}
+
+TEST(BinaryImage, DrawIntoPaintsColumnsAndRowsOfTheMaskMinusTheFrameBorder)
+{
+    // A 400 x 350 mask over an 800 x 700 frame with offsets (0, 0).
+    BinaryImage mask(400, 350, 0, 0);
+    for (int y = 0; y < 350; ++y)
+        for (int x = 0; x < 400; ++x)
+            mask.set(x, y, (x + y) % 3 == 0 ? 1 : 0);
+    FrameBuffer f(800, 700, 4);
+    f.fill(7, 7, 7);
+    mask.drawInto(f.image);
+    for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const std::uint8_t* p = f.image.pixelAddress(x, y);
+            int expected = 7;
+            if (x > 0 && y > 0 && x < 400 && y < 350)
+                expected = (x + y) % 3 == 0 ? 255 : 0;
+            ASSERT_EQ(p[0], expected) << x << "," << y;
+            ASSERT_EQ(p[1], expected);
+            ASSERT_EQ(p[2], expected);
+        }
+}
+
+TEST(BinaryImage, DrawIntoHonoursTheOffsets)
+{
+    BinaryImage mask(3, 2, 5, 6);
+    mask.set(1, 1, 1);
+    FrameBuffer f(20, 20, 3);
+    f.fill(9, 9, 9);
+    mask.drawInto(f.image);
+    int r, g, b;
+    f.image.getPixel(6, 7, r, g, b);
+    EXPECT_EQ(r, 255);
+    f.image.getPixel(5, 6, r, g, b);
+    EXPECT_EQ(r, 0);
+    f.image.getPixel(8, 6, r, g, b);
+    EXPECT_EQ(r, 9);
+}
+
+// --- regions -------------------------------------------------------------
+
+std::vector<PixelRegion*> regionsOf(List<PixelRegion>& list)
+{
+    std::vector<PixelRegion*> out;
+    list.gotoFirst();
+    for (int i = 0; i < list.count; ++i) {
+        out.push_back(&list.current());
+        list.advance();
+    }
+    return out;
+}
+
+void paintRect(BinaryImage& mask, int x0, int y0, int w, int h)
+{
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            mask.set(x, y, 1);
+}
+
+TEST(FindRegions, LinesOnlyOnEvenColumnsOrRowsAreNeverSeeded)
+{
+    BinaryImage mask(40, 30, 0, 0);
+    for (int y = 1; y < 29; ++y)
+        mask.set(10, y, 1);  // vertical line at an even column
+    for (int x = 15; x < 39; ++x)
+        mask.set(x, 20, 1);  // horizontal line on an even row
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(mask.get(10, 5), 1);  // nothing collected
+}
+
+TEST(FindRegions, RegionsComeInReverseOrderOfDiscoveryAndClearTheMask)
+{
+    BinaryImage mask(40, 30, 0, 0);
+    paintRect(mask, 3, 3, 3, 3);    // found first (lower x)
+    paintRect(mask, 20, 9, 4, 2);   // found second
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    ASSERT_EQ(list.count, 2);
+    const auto regions = regionsOf(list);
+    EXPECT_EQ(regions[0]->pixelCount(), 8);
+    EXPECT_EQ(regions[1]->pixelCount(), 9);
+    for (int i = 0; i < mask.capacity; ++i)
+        ASSERT_EQ(mask.data[i], 0);
+}
+
+TEST(FindRegions, TheFillVisitsNeighboursInTheDefinedOrder)
+{
+    // A 3 x 3 block seeded at its centre (1 + 2, 1 + 2) = (3, 3).
+    BinaryImage mask(10, 10, 0, 0);
+    paintRect(mask, 2, 2, 3, 3);
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    ASSERT_EQ(list.count, 1);
+    // Depth first: each neighbour's whole branch before the next neighbour.
+    const std::vector<std::pair<int, int>> expected = {
+        {3, 3}, {2, 2}, {2, 3}, {2, 4}, {3, 4}, {4, 4}, {4, 3}, {3, 2}, {4, 2}};
+    list.gotoFirst();
+    const PixelRegion& r = list.current();
+    ASSERT_EQ(r.pixelCount(), 9);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(r.x.data[i], expected[i].first) << i;
+        EXPECT_EQ(r.y.data[i], expected[i].second) << i;
+    }
+}
+
+// The fill as a plain recursion (fine for the small regions here).
+void recursiveFill(BinaryImage& m, int cap, int& count, std::vector<int>& buf, int x, int y)
+{
+    if (count > cap - 1)
+        return;
+    if (m.get(x, y) == 0)
+        return;
+    m.set(x, y, 0);
+    buf[2 * count] = x;
+    buf[2 * count + 1] = y;
+    ++count;
+    recursiveFill(m, cap, count, buf, x - 1, y - 1);
+    recursiveFill(m, cap, count, buf, x - 1, y);
+    recursiveFill(m, cap, count, buf, x - 1, y + 1);
+    recursiveFill(m, cap, count, buf, x, y - 1);
+    recursiveFill(m, cap, count, buf, x, y + 1);
+    recursiveFill(m, cap, count, buf, x + 1, y + 1);
+    recursiveFill(m, cap, count, buf, x + 1, y);
+    recursiveFill(m, cap, count, buf, x + 1, y - 1);
+}
+
+TEST(FindRegions, ExplicitStackFillMatchesTheRecursiveFillOnRandomMasks)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        const int cap = round % 2 == 0 ? 20000 : 37;  // with and without the cap biting
+        BinaryImage a(60, 45, 0, 0), b(60, 45, 0, 0);
+        for (int i = 0; i < a.capacity; ++i)
+            a.data[i] = b.data[i] = static_cast<int>(random() % 100) < 45 + round ? 1 : 0;
+        for (int x = 1; x < 59; x += 2)
+            for (int y = 1; y < 44; y += 2) {
+                int countA = 0, countB = 0;
+                std::vector<std::int32_t> bufA(2 * cap);
+                std::vector<int> bufB(2 * cap);
+                a.fillRegion(cap, countA, bufA.data(), x, y);
+                recursiveFill(b, cap, countB, bufB, x, y);
+                ASSERT_EQ(countA, countB);
+                for (int i = 0; i < 2 * countA; ++i)
+                    ASSERT_EQ(bufA[i], bufB[i]) << "round " << round << " seed " << x << "," << y;
+            }
+        for (int i = 0; i < a.capacity; ++i)
+            ASSERT_EQ(a.data[i], b.data[i]);
+    }
+}
+
+TEST(FindRegions, ABlobOverTheCapIsSplitIntoCappedRegions)
+{
+    // 250 x 100 = 25000 pixels: one region of 20000 and the rest found later.
+    BinaryImage mask(400, 350, 0, 0);
+    paintRect(mask, 50, 50, 250, 100);
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    ASSERT_GE(list.count, 2);
+    const auto regions = regionsOf(list);
+    EXPECT_EQ(regions.back()->pixelCount(), 20000);  // the first found is at the back
+    int total = 0;
+    for (const PixelRegion* r : regions) {
+        EXPECT_LE(r->pixelCount(), 20000);
+        total += r->pixelCount();
+    }
+    // Pixels not reachable from any odd seed stay set; none is lost or doubled.
+    int left = 0;
+    for (int i = 0; i < mask.capacity; ++i)
+        left += mask.data[i];
+    EXPECT_EQ(total + left, 25000);
+    EXPECT_GT(total, 20000);
+}
+
+TEST(FindRegions, ADeepSnakeOfTwentyThousandPixelsNeedsNoCallStack)
+{
+    // A serpentine one pixel wide: every pixel is one level deeper.
+    BinaryImage mask(400, 350, 0, 0);
+    int placed = 0;
+    for (int y = 1; y < 349 && placed < 20000; y += 2)
+        for (int i = 0; i < 398 && placed < 20000; ++i, ++placed) {
+            const int x = (y / 2) % 2 == 0 ? 1 + i : 398 - i;
+            mask.set(x, y, 1);
+            if (i == 397)
+                mask.set(x, y + 1, 1);
+        }
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    ASSERT_GE(list.count, 1);
+    EXPECT_EQ(regionsOf(list).back()->pixelCount(), 20000);
+}
+
+}  // namespace
+
+namespace {
+
+// Limits the child's address space so that a large allocation fails. The
+// sanitizers reserve far more address space than any limit would allow.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool canLimitMemory = false;
+#else
+constexpr bool canLimitMemory = true;
+#endif
+
+void limitAddressSpace()
+{
+    const rlim_t limit = rlim_t(1) << 30;
+    const struct rlimit r = {limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+}
+
+TEST(BinaryImageDeathTest, AMaskTooLargeToCountEndsTheProgram)
+{
+    const ExitCapture r = runInChild([] { BinaryImage huge(100000, 100000, 0, 0); });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cant allocate memory for binary image\n");
+}
+
+TEST(BinaryImageDeathTest, AMaskThatCannotBeAllocatedEndsTheProgram)
+{
+    if (!canLimitMemory)
+        GTEST_SKIP() << "address space limits do not work under the sanitizers";
+    const ExitCapture r = runInChild([] {
+        limitAddressSpace();
+        BinaryImage big(46000, 46000, 0, 0);  // 2.1 GB per buffer
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cant allocate memory for binary image\n");
+}
+
+TEST(FindRegionsDeathTest, ACoordinateBufferThatCannotBeAllocatedEndsTheProgram)
+{
+    if (!canLimitMemory)
+        GTEST_SKIP() << "address space limits do not work under the sanitizers";
+    const ExitCapture r = runInChild([] {
+        limitAddressSpace();
+        BinaryImage mask(10, 10, 0, 0);
+        List<PixelRegion> list;
+        mask.findRegions(200000000, list, 2);
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "cant allocate that much tempory memory\n");
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace

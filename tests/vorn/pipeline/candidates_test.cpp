@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "binary_image.h"
+#include "regions.h"
+
+namespace {
+
+void paintRect(BinaryImage& mask, int x0, int y0, int w, int h)
+{
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            mask.set(x, y, 1);
+}
+
+const TrackCandidate stale = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+
+void fillStale(TrackCandidate* table)
+{
+    for (int i = 0; i < candidateCount; ++i)
+        table[i] = stale;
+}
+
+void expectStale(const TrackCandidate& c)
+{
+    EXPECT_EQ(c.x, stale.x);
+    EXPECT_EQ(c.y, stale.y);
+    EXPECT_EQ(c.spreadX, stale.spreadX);
+    EXPECT_EQ(c.spreadY, stale.spreadY);
+    EXPECT_EQ(c.size, stale.size);
+}
+
+TEST(ExtractCandidates, AnEmptyListLeavesEverySlotAsItWas)
+{
+    BinaryImage mask(400, 350, 0, 0);
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    TrackCandidate table[candidateCount];
+    fillStale(table);
+    extractCandidates(list, table);
+    for (const TrackCandidate& c : table)
+        expectStale(c);
+}
+
+TEST(ExtractCandidates, ABlobOfThirtyByTwentyGivesItsCentreAndSpread)
+{
+    BinaryImage mask(400, 350, 0, 0);
+    paintRect(mask, 100, 50, 30, 20);  // columns 100…129, rows 50…69
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    TrackCandidate table[candidateCount];
+    fillStale(table);
+    extractCandidates(list, table);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(table[0].size, 600.0f);
+    EXPECT_EQ(table[0].x, 2.0f * 114.5f);
+    EXPECT_EQ(table[0].y, 2.0f * 59.5f);
+    EXPECT_EQ(table[0].spreadX, 45.0f);  // 6 × 7.5
+    EXPECT_EQ(table[0].spreadY, 30.0f);  // 6 × 5
+    for (int i = 1; i < candidateCount; ++i)
+        expectStale(table[i]);
+}
+
+TEST(ExtractCandidates, OfSevenRegionsOnlyTheFiveLargestRemainInDescendingSize)
+{
+    BinaryImage mask(400, 350, 0, 0);
+    // Squares of side 3, 9, 5, 11, 7, 13, 15 (odd corners so each is seeded).
+    const int sides[7] = {3, 9, 5, 11, 7, 13, 15};
+    for (int i = 0; i < 7; ++i)
+        paintRect(mask, 11 + 40 * i, 21, sides[i], sides[i]);
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    ASSERT_EQ(list.count, 7);
+    TrackCandidate table[candidateCount];
+    fillStale(table);
+    extractCandidates(list, table);
+    EXPECT_EQ(list.count, 0);
+    const float expected[5] = {225, 169, 121, 81, 49};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(table[i].size, expected[i]) << i;
+    // The 15-square sits at column 11 + 240 = 251.
+    EXPECT_EQ(table[0].x, 2.0f * 258.0f);
+}
+
+TEST(ExtractCandidates, AmongEqualSizesTheRegionFoundLastWins)
+{
+    BinaryImage mask(400, 350, 0, 0);
+    paintRect(mask, 11, 11, 4, 4);   // found first
+    paintRect(mask, 101, 11, 4, 4);  // found second: nearer the front
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    TrackCandidate table[candidateCount];
+    fillStale(table);
+    extractCandidates(list, table);
+    EXPECT_EQ(table[0].x, 2.0f * 102.5f);
+    EXPECT_EQ(table[1].x, 2.0f * 12.5f);
+    expectStale(table[2]);
+}
+
+TEST(ExtractCandidates, MeansAndDeviationsAreSummedInDoublePrecision)
+{
+    // A region whose float sum would lose the small offsets.
+    List<PixelRegion> list;
+    PixelRegion r(3);
+    const float xs[3] = {16777216.0f, 1.0f, 1.0f};
+    for (int i = 0; i < 3; ++i) {
+        r.x.data[i] = xs[i];
+        r.y.data[i] = 0.0f;
+    }
+    list.prepend(r);
+    TrackCandidate table[candidateCount] = {};
+    extractCandidates(list, table);
+    const double mean = (16777216.0 + 2.0) / 3.0;
+    EXPECT_EQ(table[0].x, static_cast<float>(2.0 * mean));
+    const double deviation =
+        ((16777216.0 - mean) + (mean - 1.0) + (mean - 1.0)) / 3.0;
+    EXPECT_EQ(table[0].spreadX, static_cast<float>(6.0 * deviation));
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The fast segmentation (direct sampling, all cells before any painting, the
+// grid split across threads) against the plain sequential definition, on the
+// same frame sequence: masks, painted frames, regions, candidates and every
+// model must be identical.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "segmentation.h"
+#include "synthetic_scene.h"
+
+namespace {
+
+// The sequential definition, cell by cell through the public operations.
+void referenceSegment(ZNTrgbImage& f, bool learnNow, bool drawBinary, pixelModelGS* models,
+                      BinaryImage& mask)
+{
+    const int halfWidth = f.width / 2, halfHeight = (f.height / f.rowStep) / 2;
+    for (int x = halfWidth - 1; x >= 0; --x)
+        for (int y = 0; y <= halfHeight - 2; ++y) {
+            int r, g, b;
+            f.getPixel(2 * x, 2 * y, r, g, b);
+            const float sample[3] = {float(r), float(g), float(b)};
+            pixelModelGS& m = models[x * 350 + y];
+            const float v = m.classify(sample);
+            if (learnNow)
+                m.learn();
+            mask.set(x, y, v < 0.6f ? 1 : 0);
+            if (drawBinary) {
+                const int c = v == 1.0f ? 0 : (v == 0.8f ? 128 : 255);
+                f.setPixel(halfWidth + x, y, c, c, c);
+            }
+        }
+    if (drawBinary)
+        mask.drawInto(f);
+}
+
+// The recursive fill, emulated with frames of (x, y, next neighbour) so that
+// regions of 20000 pixels need no deep call stack.
+void referenceFill(BinaryImage& m, int cap, int& count, std::vector<int>& buf, int x0, int y0)
+{
+    static const int nx[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    static const int ny[8] = {-1, 0, 1, -1, 1, 1, 0, -1};
+    struct Frame {
+        int x, y, next;
+    };
+    std::vector<Frame> frames;
+    auto enter = [&](int x, int y) {
+        if (count > cap - 1 || m.get(x, y) == 0)
+            return;
+        m.set(x, y, 0);
+        buf[2 * count] = x;
+        buf[2 * count + 1] = y;
+        ++count;
+        frames.push_back({x, y, 0});
+    };
+    enter(x0, y0);
+    while (!frames.empty()) {
+        Frame& top = frames.back();
+        if (top.next == 8) {
+            frames.pop_back();
+            continue;
+        }
+        const int i = top.next++;
+        enter(top.x + nx[i], top.y + ny[i]);
+    }
+}
+
+std::vector<std::vector<int>> referenceRegions(BinaryImage& m)
+{
+    std::vector<std::vector<int>> regions;  // front first
+    std::vector<int> buf(2 * 20000);
+    for (int x = 1; x < m.width - 1; x += 2)
+        for (int y = 1; y < m.height - 1; y += 2)
+            if (m.get(x, y)) {
+                int count = 0;
+                referenceFill(m, 20000, count, buf, x, y);
+                regions.insert(regions.begin(), std::vector<int>(buf.begin(), buf.begin() + 2 * count));
+            }
+    return regions;
+}
+
+std::vector<std::vector<int>> listedRegions(List<PixelRegion>& list)
+{
+    std::vector<std::vector<int>> regions;
+    list.gotoFirst();
+    for (int i = 0; i < list.count; ++i) {
+        const PixelRegion& r = list.current();
+        std::vector<int> pairs;
+        for (int j = 0; j < r.pixelCount(); ++j) {
+            pairs.push_back(static_cast<int>(r.x.data[j]));
+            pairs.push_back(static_cast<int>(r.y.data[j]));
+        }
+        regions.push_back(pairs);
+        list.advance();
+    }
+    return regions;
+}
+
+void expectSameModel(const pixelModelGS& a, const pixelModelGS& b, int index)
+{
+    ASSERT_EQ(a.activeCount, b.activeCount) << index;
+    ASSERT_EQ(a.backgroundCount, b.backgroundCount) << index;
+    ASSERT_EQ(a.matchedRank, b.matchedRank) << index;
+    ASSERT_EQ(a.learnCount, b.learnCount) << index;
+    ASSERT_EQ(a.maintenanceCounter, b.maintenanceCounter) << index;
+    ASSERT_EQ(a.learningPhase, b.learningPhase) << index;
+    ASSERT_EQ(a.lastWasShadow, b.lastWasShadow) << index;
+    ASSERT_EQ(std::memcmp(&a.learningRate, &b.learningRate, sizeof(float)), 0) << index;
+    ASSERT_EQ(std::memcmp(&a.maxSigma, &b.maxSigma, sizeof(float)), 0) << index;
+    const std::size_t k = static_cast<std::size_t>(a.K), d = static_cast<std::size_t>(a.D);
+    ASSERT_EQ(std::memcmp(a.order, b.order, k * 4), 0) << index;
+    ASSERT_EQ(std::memcmp(a.sigma, b.sigma, k * 4), 0) << index;
+    ASSERT_EQ(std::memcmp(a.mean, b.mean, k * d * 4), 0) << index;
+    ASSERT_EQ(std::memcmp(a.weight, b.weight, k * 4), 0) << index;
+    ASSERT_EQ(std::memcmp(a.key, b.key, k * 4), 0) << index;
+    ASSERT_EQ(std::memcmp(a.sample, b.sample, d * 4), 0) << index;
+    ASSERT_EQ(std::memcmp(a.matchCount, b.matchCount, k * 4), 0) << index;
+}
+
+void expectSameCandidates(const TrackCandidate* a, const TrackCandidate* b)
+{
+    ASSERT_EQ(std::memcmp(a, b, sizeof(TrackCandidate) * candidateCount), 0);
+}
+
+struct IdentityCase {
+    const char* name;
+    int threads;
+    int bytesPerPixel;
+};
+
+class FastSegmentation : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
+{
+    const IdentityCase c = GetParam();
+    setSegmentationThreads(c.threads);
+    rebuildPixelModels();
+    std::unique_ptr<pixelModelGS[]> referenceModels(new pixelModelGS[pixelModelCount]);
+    BinaryImage referenceMask(400, 350, 0, 0);
+    List<PixelRegion> referenceList;
+    TrackCandidate referenceTable[candidateCount] = {};
+    std::memset(trackCandidates, 0, sizeof trackCandidates);
+    foregroundMask.clear();
+
+    SyntheticScene scene(640, 480, c.bytesPerPixel);
+    for (int frame = 0; frame < 60; ++frame) {
+        const int counter = frame + 1;
+        const bool learnNow = counter % 5 == 0;
+        const bool drawBinary = frame % 7 == 3;
+        ZNTrgbImage fast = scene.render(frame);
+        std::vector<std::uint8_t> referencePixels = scene.bytes();
+        ZNTrgbImage reference = fast;
+        reference.data = referencePixels.data();
+        foregroundMask.setGeometry(0, 0, 320, 240);
+        referenceMask.setGeometry(0, 0, 320, 240);
+
+        segmentFrame(fast, learnNow, drawBinary);
+        referenceSegment(reference, learnNow, drawBinary, referenceModels.get(), referenceMask);
+
+        ASSERT_EQ(std::memcmp(foregroundMask.data, referenceMask.data, foregroundMask.capacity), 0)
+            << "mask of frame " << frame;
+        ASSERT_TRUE(scene.bytes() == referencePixels) << "painted pixels of frame " << frame;
+
+        const auto expected = referenceRegions(referenceMask);
+        foregroundMask.findRegions(maxRegionPixels, regionList, regionSeedStep);
+        ASSERT_EQ(listedRegions(regionList), expected) << "regions of frame " << frame;
+        ASSERT_EQ(std::memcmp(foregroundMask.data, referenceMask.data, foregroundMask.capacity), 0);
+
+        // The reference list is built from the reference regions.
+        for (auto it = expected.rbegin(); it != expected.rend(); ++it) {
+            PixelRegion r(static_cast<int>(it->size() / 2));
+            for (std::size_t j = 0; j < it->size() / 2; ++j) {
+                r.x.data[j] = static_cast<float>((*it)[2 * j]);
+                r.y.data[j] = static_cast<float>((*it)[2 * j + 1]);
+            }
+            referenceList.prepend(r);
+        }
+        extractCandidates();
+        extractCandidates(referenceList, referenceTable);
+        expectSameCandidates(trackCandidates, referenceTable);
+        if (frame >= 10) {
+            EXPECT_GT(expected.size(), 0u) << "the moving blobs are found in frame " << frame;
+        }
+    }
+    for (int i = 0; i < pixelModelCount; ++i) {
+        expectSameModel(pixelModels[i], referenceModels[i], i);
+        if (HasFatalFailure())
+            return;
+    }
+    // The scene exercised every answer: background, shadow and foreground.
+    const pixelModelGS& learned = pixelModels[modelIndex(100, 100)];
+    EXPECT_GT(learned.learnCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, FastSegmentation,
+                         ::testing::Values(IdentityCase{"oneThread", 1, 4},
+                                           IdentityCase{"twoThreads", 2, 4},
+                                           IdentityCase{"threeThreadsThreeBytes", 3, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "binary_image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "regions.h"
+
+namespace {
+// A negative capacity stands for a size that cannot be held at all.
+std::uint8_t* allocateMask(int capacity, const char* failure)
+{
+    std::uint8_t* buffer =
+        capacity < 0 ? nullptr
+                     : static_cast<std::uint8_t*>(
+                           std::malloc(capacity > 0 ? static_cast<std::size_t>(capacity) : 1));
+    if (buffer == nullptr) {
+        std::fprintf(stderr, "%s\n", failure);
+        std::fflush(stderr);
+        std::exit(1);
+    }
+    return buffer;
+}
+}  // namespace
+
+BinaryImage::BinaryImage(int w, int h, int xOff, int yOff)
+    : data(nullptr), spare(nullptr), width(w), height(h), xOffset(xOff), yOffset(yOff), capacity(0)
+{
+    const std::int64_t bytes = w > 0 && h > 0 ? static_cast<std::int64_t>(w) * h : 0;
+    if (bytes > std::numeric_limits<std::int32_t>::max())
+        allocateMask(-1, "cant allocate memory for binary image");  // more than a capacity can count
+    capacity = static_cast<std::int32_t>(bytes);
+    data = allocateMask(capacity, "cant allocate memory for binary image");
+    spare = allocateMask(capacity, "cant allocate memory for (spare) binary image");
+    clear();
+}
+
+BinaryImage::~BinaryImage()
+{
+    std::free(data);
+    std::free(spare);
+}
+
+void BinaryImage::setGeometry(int xOff, int yOff, int w, int h)
+{
+    xOffset = xOff;
+    yOffset = yOff;
+    if (w != -1) {
+        width = w;
+        height = h;
+    }
+}
+
+void BinaryImage::clear()
+{
+    if (capacity > 0) {
+        std::memset(data, 0, static_cast<std::size_t>(capacity));
+        std::memset(spare, 0, static_cast<std::size_t>(capacity));
+    }
+}
+
+void BinaryImage::drawInto(ZNTrgbImage& target) const
+{
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            const int c = static_cast<std::uint8_t>(get(x, y) * 255);
+            target.setPixel(xOffset + x, yOffset + y, c, c, c);
+        }
+}
+
+namespace {
+// The coordinate buffer and the fill stack outlive a call: a frame's scan
+// then costs no allocation (and no fresh pages) once the largest cap has been
+// seen. Regions are found on one thread only.
+struct FillScratch {
+    std::int32_t* pairs = nullptr;
+    void* stack = nullptr;
+    std::size_t capacity = 0;  // pixels
+
+    ~FillScratch()
+    {
+        std::free(pairs);
+        std::free(stack);
+    }
+
+    bool reserve(std::size_t pixels, std::size_t stackEntryBytes)
+    {
+        if (pixels <= capacity)
+            return true;
+        std::free(pairs);
+        std::free(stack);
+        pairs = static_cast<std::int32_t*>(std::malloc(pixels * 2 * sizeof(std::int32_t)));
+        stack = std::malloc((pixels * 8 + 1) * stackEntryBytes);
+        capacity = pairs != nullptr && stack != nullptr ? pixels : 0;
+        return capacity != 0;
+    }
+};
+
+FillScratch scratch;
+
+[[noreturn]] void outOfTemporaryMemory()
+{
+    std::fputs("cant allocate that much tempory memory\n", stdout);
+    std::fflush(stdout);
+    std::exit(1);
+}
+}  // namespace
+
+void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
+{
+    // A cap below one pixel or a step below one could only produce empty
+    // regions or an endless scan: nothing is found.
+    if (maxPixels < 1 || step < 1)
+        return;
+    // A fill pushes at most eight neighbours per collected pixel.
+    if (!scratch.reserve(static_cast<std::size_t>(maxPixels), sizeof(StackEntry)))
+        outOfTemporaryMemory();
+    std::int32_t* buffer = scratch.pairs;
+    StackEntry* stack = static_cast<StackEntry*>(scratch.stack);
+    for (int x = 1; x < width - 1; x += step)
+        for (int y = 1; y < height - 1; y += step) {
+            if (get(x, y) == 0)
+                continue;
+            int count = 0;
+            fillRegion(maxPixels, count, buffer, x, y, stack);
+            PixelRegion region(count);
+            for (int i = 0; i < count; ++i) {
+                region.x.data[i] = static_cast<float>(buffer[2 * i]);
+                region.y.data[i] = static_cast<float>(buffer[2 * i + 1]);
+            }
+            list.prepend(region);
+        }
+}
+
+void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y)
+{
+    if (cap < 1)
+        return;
+    StackEntry* stack = static_cast<StackEntry*>(
+        std::malloc((static_cast<std::size_t>(cap) * 8 + 1) * sizeof(StackEntry)));
+    if (stack == nullptr)
+        outOfTemporaryMemory();
+    fillRegion(cap, count, buffer, x, y, stack);
+    std::free(stack);
+}
+
+// The depth-first fill, with an explicit stack instead of recursion (a region
+// may be 20000 pixels deep). A position is tested when it is popped, exactly
+// when the recursive fill would enter it; neighbours are pushed in reverse so
+// they are entered in the order (x-1,y-1), (x-1,y), (x-1,y+1), (x,y-1),
+// (x,y+1), (x+1,y+1), (x+1,y), (x+1,y-1), each finished before the next.
+// A neighbour that is clear when pushed is skipped: the mask only ever loses
+// pixels during a fill, so it would still be clear when popped.
+void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y,
+                             StackEntry* stack)
+{
+    static const int offsets[8][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1},
+                                      {0, -1}, {-1, 1}, {-1, 0}, {-1, -1}};
+    int top = 0;
+    stack[top++] = StackEntry{x, y};
+    while (top > 0) {
+        if (count > cap - 1)
+            return;
+        const StackEntry p = stack[--top];
+        if (get(p.x, p.y) == 0)
+            continue;
+        data[p.x + width * p.y] = 0;
+        buffer[2 * count] = p.x;
+        buffer[2 * count + 1] = p.y;
+        ++count;
+        for (const auto& o : offsets) {
+            const int nx = p.x + o[0];
+            const int ny = p.y + o[1];
+            if (get(nx, ny) != 0)
+                stack[top++] = StackEntry{nx, ny};
+        }
+    }
+}
