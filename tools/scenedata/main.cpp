@@ -108,9 +108,10 @@ bool writeReflection(const std::string& folder)
             Rgb c;
             if (ry >= 0) {
                 c = mix(horizon, zenith, std::pow(ry, 0.6));
-                // Clouds all over the sky, thinning out towards the horizon.
+                // Clouds all over the sky, thinning out towards the horizon,
+                // where the disc squeezes them into streaks.
                 const double cover = fractalNoise(sx * 5 + 20, sy * 5 + 20, 5, 31);
-                c = mix(c, cloud, smoothStep(0.5, 0.7, cover) * smoothStep(0.0, 0.15, ry));
+                c = mix(c, cloud, smoothStep(0.5, 0.7, cover) * (0.15 + 0.85 * smoothStep(0.1, 0.45, ry)));
             } else {
                 // A shore line of uneven height, then the lake.
                 const double azimuth = std::atan2(rx, -rz);
@@ -127,7 +128,9 @@ bool writeReflection(const std::string& folder)
 // (the companion file, read from its blue byte) falls to 0 at the edges.
 bool writeFlameSprite(const std::string& folder)
 {
-    const Rgb core{1.0, 0.96, 0.75}, orange{1.0, 0.55, 0.12}, red{0.70, 0.12, 0.03};
+    // Deep colours: where many puffs overlap, additive blending turns them
+    // yellow and white by itself.
+    const Rgb core{1.0, 0.78, 0.38}, orange{0.92, 0.38, 0.06}, red{0.55, 0.08, 0.02};
     Picture colour(64, 64), alpha(64, 64);
     for (int y = 0; y < colour.height; ++y)
         for (int x = 0; x < colour.width; ++x) {
@@ -135,7 +138,7 @@ bool writeFlameSprite(const std::string& folder)
             const double wobble = 0.15 * (fractalNoise(sx * 3 + 5, sy * 3 + 5, 3, 51) - 0.5);
             const double r = std::hypot(sx, sy) + wobble;
             colour.at(x, y) = mix(mix(core, orange, smoothStep(0.0, 0.45, r)), red, smoothStep(0.45, 0.9, r));
-            const double a = std::pow(1 - smoothStep(0.0, 0.95, r), 1.5);
+            const double a = 0.85 * std::pow(1 - smoothStep(0.0, 0.95, r), 1.5);
             alpha.at(x, y) = Rgb{a, a, a};
         }
     return writeBmp(folder + "/EXPLO_V_.bmp", colour) && writeBmp(folder + "/EXPLO_V_.alpha.bmp", alpha);
@@ -145,18 +148,21 @@ bool writeFlameConfig(const std::string& folder)
 {
     // Header, count, sprite, fade mode, mass range, longest life, speed,
     // exponent, rise scale, switch, sprite size; the file has no labels.
+    // Chosen from pictures of the flame as the scene places it: a slow,
+    // narrow spread and a strong rise give a tongue about a third of a unit
+    // high, white at its foot and dark red at its tip.
     const std::string text =
         "OXA_Particle_Engine_Config\n"
-        "200\n"
+        "150\n"
         "EXPLO_V_.bmp\n"
         "1\n"
-        "50 100\n"
+        "20 60\n"
         "1.0\n"
-        "0.15\n"
         "0.35\n"
-        "4.0\n"
+        "1.0\n"
+        "7.0\n"
         "0\n"
-        "0.3\n";
+        "0.4\n";
     return writeFile(folder + "/flame2.ope", text);
 }
 
