@@ -35,8 +35,8 @@ for harness in "$build"/fuzz/fuzz_*; do
   grep -E 'DONE|stat::' "$work/log" | sed "s/^/  /"
   for slow in "$work/findings"/slow-unit-*; do
     [ -f "$slow" ] || continue
-    if "$harness" "$slow" -timeout=1 -runs=3 -close_fd_mask=3 > "$slow.retime" 2>&1; then
-      echo "  slow once, not again ($(grep -m1 -o 'in [0-9]* ms' "$slow.retime")): ${slow##*/}"
+    if "$harness" "$slow" -timeout=1 -runs=3 -close_fd_mask=3 > "$work/retime.log" 2>&1; then
+      echo "  slow once, not again ($(grep -m1 -o 'in [0-9]* ms' "$work/retime.log")): ${slow##*/}"
     else
       echo "fuzz $name: input slower than 1 s: $slow"
       status=1
