@@ -90,6 +90,8 @@ void DesktopTest::recordBox(const std::string& text)
 
 void DesktopTest::SetUp()
 {
+    if (getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display (run under Xvfb)";
     dir = makeTemporaryDirectory();
     ASSERT_FALSE(dir.empty());
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
@@ -107,6 +109,8 @@ void DesktopTest::SetUp()
 
 void DesktopTest::TearDown()
 {
+    if (dir.empty())
+        return;
     whileBoxOpen = nullptr;
     if (app != nullptr) {
         if (appStarted) {
@@ -133,12 +137,22 @@ bool DesktopTest::startApp(std::unique_ptr<ImageSource> imageSource, bool withDe
     auto shared = std::make_shared<FoundSource>();
     shared->source = std::move(imageSource);
     shared->device = std::move(fake);
-    app = new CVornApp([shared] { return std::move(*shared); });
-    wxApp::SetInstance(app);
     static int argc = 1;
     static char name[] = "desktop_tests";
     static char* argv[] = {name, nullptr};
-    if (!wxEntryStart(argc, argv)) {
+    // On a loaded machine the display can refuse a connection now and then;
+    // a failed start deletes the application object, so each try makes one.
+    const bool started = waitFor(
+        [&] {
+            app = new CVornApp([shared] { return std::move(*shared); });
+            wxApp::SetInstance(app);
+            if (wxEntryStart(argc, argv))
+                return true;
+            app = nullptr;
+            return false;
+        },
+        30.0);
+    if (!started) {
         ADD_FAILURE() << "the toolkit did not start (no display?)";
         return false;
     }

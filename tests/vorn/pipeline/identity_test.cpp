@@ -13,9 +13,14 @@
 
 namespace {
 
+// How often the reference answered 1.0, 0.8, 0.5 and 0.0.
+struct Answers {
+    long background = 0, shadow = 0, known = 0, fresh = 0;
+};
+
 // The sequential definition, cell by cell through the public operations.
 void referenceSegment(ZNTrgbImage& f, bool learnNow, bool drawBinary, pixelModelGS* models,
-                      BinaryImage& mask)
+                      BinaryImage& mask, Answers& answers)
 {
     const int halfWidth = f.width / 2, halfHeight = (f.height / f.rowStep) / 2;
     for (int x = halfWidth - 1; x >= 0; --x)
@@ -25,6 +30,10 @@ void referenceSegment(ZNTrgbImage& f, bool learnNow, bool drawBinary, pixelModel
             const float sample[3] = {float(r), float(g), float(b)};
             pixelModelGS& m = models[x * 350 + y];
             const float v = m.classify(sample);
+            answers.background += v == 1.0f;
+            answers.shadow += v == 0.8f;
+            answers.known += v == 0.5f;
+            answers.fresh += v == 0.0f;
             if (learnNow)
                 m.learn();
             mask.set(x, y, v < 0.6f ? 1 : 0);
@@ -129,6 +138,8 @@ struct IdentityCase {
     const char* name;
     int threads;
     int bytesPerPixel;
+    int width = 640;
+    int height = 480;
 };
 
 class FastSegmentation : public ::testing::TestWithParam<IdentityCase> {};
@@ -145,7 +156,9 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
     std::memset(trackCandidates, 0, sizeof trackCandidates);
     foregroundMask.clear();
 
-    SyntheticScene scene(640, 480, c.bytesPerPixel);
+    Answers answers;
+    SyntheticScene scene(c.width, c.height, c.bytesPerPixel);
+    const int halfWidth = c.width / 2, halfHeight = c.height / 2;
     for (int frame = 0; frame < 60; ++frame) {
         const int counter = frame + 1;
         const bool learnNow = counter % 5 == 0;
@@ -154,11 +167,12 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
         std::vector<std::uint8_t> referencePixels = scene.bytes();
         ZNTrgbImage reference = fast;
         reference.data = referencePixels.data();
-        foregroundMask.setGeometry(0, 0, 320, 240);
-        referenceMask.setGeometry(0, 0, 320, 240);
+        foregroundMask.setGeometry(0, 0, halfWidth, halfHeight);
+        referenceMask.setGeometry(0, 0, halfWidth, halfHeight);
 
         segmentFrame(fast, learnNow, drawBinary);
-        referenceSegment(reference, learnNow, drawBinary, referenceModels.get(), referenceMask);
+        referenceSegment(reference, learnNow, drawBinary, referenceModels.get(), referenceMask,
+                         answers);
 
         ASSERT_EQ(std::memcmp(foregroundMask.data, referenceMask.data, foregroundMask.capacity), 0)
             << "mask of frame " << frame;
@@ -190,15 +204,19 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
         if (HasFatalFailure())
             return;
     }
-    // The scene exercised every answer: background, shadow and foreground.
-    const pixelModelGS& learned = pixelModels[modelIndex(100, 100)];
-    EXPECT_GT(learned.learnCount, 0);
+    // The sequence exercised every answer, so every path was compared.
+    EXPECT_GT(answers.background, 0);
+    EXPECT_GT(answers.shadow, 0);
+    EXPECT_GT(answers.known, 0);
+    EXPECT_GT(answers.fresh, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, FastSegmentation,
                          ::testing::Values(IdentityCase{"oneThread", 1, 4},
                                            IdentityCase{"twoThreads", 2, 4},
-                                           IdentityCase{"threeThreadsThreeBytes", 3, 3}),
+                                           IdentityCase{"threeThreadsThreeBytes", 3, 3},
+                                           // Odd sizes: a grid column and row left over.
+                                           IdentityCase{"oddSizeTwoThreads", 2, 4, 323, 245}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

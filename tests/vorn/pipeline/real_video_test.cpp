@@ -67,7 +67,7 @@ TEST(RealVideo, TheLargestCandidateLiesOnAPersonInMostFrames)
     VideoFrames video(path, videoWidth, videoHeight);
     std::vector<std::uint8_t> frame;
     std::vector<std::uint8_t> person(emptyScene.size());
-    int judged = 0, hits = 0, frames = 0;
+    int judged = 0, hits = 0, guessHits = 0, frames = 0;
     for (int counter = 1; video.next(frame); ++counter, ++frames) {
         ZNTrgbImage image{frame.data(), videoWidth, videoHeight, 1.0f, 1.0f, 1.0f, 0, 1, 4};
         foregroundMask.setGeometry(0, 0, gridWidth, gridHeight);
@@ -89,22 +89,28 @@ TEST(RealVideo, TheLargestCandidateLiesOnAPersonInMostFrames)
         ++judged;
         if (!found)
             continue;
-        const int cx = static_cast<int>(trackCandidates[0].x) / 2;
-        const int cy = static_cast<int>(trackCandidates[0].y) / 2;
-        bool onPerson = false;
-        for (int y = std::max(0, cy - tolerance); y <= std::min(gridHeight - 1, cy + tolerance); ++y)
-            for (int x = std::max(0, cx - tolerance); x <= std::min(gridWidth - 1, cx + tolerance); ++x)
-                onPerson = onPerson || person[static_cast<std::size_t>(y) * gridWidth + x];
-        hits += onPerson;
+        auto onPerson = [&person](int cx, int cy) {
+            for (int y = std::max(0, cy - tolerance); y <= std::min(gridHeight - 1, cy + tolerance); ++y)
+                for (int x = std::max(0, cx - tolerance); x <= std::min(gridWidth - 1, cx + tolerance); ++x)
+                    if (person[static_cast<std::size_t>(y) * gridWidth + x])
+                        return true;
+            return false;
+        };
+        // A guess that knows nothing: the centre of the picture.
+        guessHits += onPerson(gridWidth / 2, gridHeight / 2);
+        hits += onPerson(static_cast<int>(trackCandidates[0].x) / 2,
+                         static_cast<int>(trackCandidates[0].y) / 2);
     }
     ASSERT_GT(frames, 700);
     ASSERT_GT(judged, 300) << "people are present in most of the video";
     const double rate = static_cast<double>(hits) / judged;
+    const double guessRate = static_cast<double>(guessHits) / judged;
     std::printf("real video: %d frames, %d judged with people present, largest candidate on a "
-                "person in %d (hit rate %.3f)\n",
-                frames, judged, hits, rate);
+                "person in %d (hit rate %.3f; the picture's centre: %.3f)\n",
+                frames, judged, hits, rate, guessRate);
     RecordProperty("hit_rate", std::to_string(rate));
     EXPECT_GT(rate, 0.5);
+    EXPECT_GT(rate, guessRate + 0.3);
 }
 
 }  // namespace
