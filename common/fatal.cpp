@@ -37,3 +37,10 @@ void fatalListError(const char* message)
     std::fflush(stdout);
     endProcess();
 }
+
+void fatalLine(const char* line)
+{
+    std::fprintf(stderr, "%s\n", line ? line : "");
+    std::fflush(stderr);
+    endProcess();
+}

@@ -5,6 +5,8 @@
 [[noreturn]] void fatalError(const char* message);
 [[noreturn]] void fatalClassError(const char* tag, const char* message, const char* detail = nullptr);
 [[noreturn]] void fatalListError(const char* message);
+// The plain form: the line as it is on the error stream, then status 1.
+[[noreturn]] void fatalLine(const char* line);
 
 // A hook run after the diagnostic is printed and before the process exits.
 // The programs never set it; a fuzz harness sets one that unwinds back to

@@ -1,18 +1,26 @@
 #include "fatal_unwind.h"
 
-#include <cstdio>
-
 #include "fatal.h"
 
 namespace {
 struct Rejected {};
 
 [[noreturn]] void unwind() { throw Rejected{}; }
+
+// Sets the unwinding hook for one reader run and takes it away again, so a
+// fatal report outside a reader run still ends the process (and is seen).
+class HookScope {
+public:
+    HookScope() { setFatalHook(unwind); }
+    ~HookScope() { setFatalHook(nullptr); }
+    HookScope(const HookScope&) = delete;
+    HookScope& operator=(const HookScope&) = delete;
+};
 }  // namespace
 
 bool runReader(const std::function<void()>& reader)
 {
-    setFatalHook(unwind);
+    const HookScope scope;
     try {
         reader();
     } catch (const Rejected&) {

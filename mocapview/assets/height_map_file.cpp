@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "fatal.h"
 #include "text_tokens.h"
 
 namespace {
@@ -12,12 +13,7 @@ constexpr std::size_t headerLineLimit = 99;
 // Longer than any number a height map needs; a longer word is not a number.
 constexpr std::size_t numberLimit = 64;
 
-[[noreturn]] void fail(const std::string& line)
-{
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
-    std::exit(1);
-}
+[[noreturn]] void fail(const std::string& line) { fatalLine(line.c_str()); }
 
 [[noreturn]] void wrongSize() { fail("height map wrong size"); }
 

@@ -91,6 +91,32 @@ int powerOfTwoSide(int side, int limit)
     return p;
 }
 
+void gatherTextureSource(const BitmapData& bitmap, const char* fileName, TextureSource& out)
+{
+    out.hasAlpha = bitmap.bitsPerPixel == 32;
+    const std::string alphaName = alphaFileName(fileName);
+    BitmapData alpha;
+    const bool alphaFound = readBitmap(alphaName.c_str(), alpha) && alpha.width == bitmap.width &&
+                            alpha.height == bitmap.height;
+
+    // A 24-bit image is handed to the scaler as it is stored; anything else
+    // (palette expansion, alpha merge) is built first.
+    out.pixels = bitmap.pixels;
+    if (alphaFound) {
+        out.hasAlpha = true;
+        out.built = buildSource(bitmap, &alpha, 4);
+        out.pixels = out.built.get();
+        std::printf("Loaded Alpha Texture %s\n", alphaName.c_str());
+    } else {
+        if (bitmap.bitsPerPixel == 8) {
+            out.built = buildSource(bitmap, nullptr, 3);
+            out.pixels = out.built.get();
+        }
+        std::printf("Cant find alpha texture %s\n", alphaName.c_str());
+    }
+    std::fflush(stdout);
+}
+
 bool TextureLoader::prepareImage(const BitmapData& bitmap, const char* fileName, TextureImage& out)
 {
     GLint glLimit = 0;
@@ -101,29 +127,10 @@ bool TextureLoader::prepareImage(const BitmapData& bitmap, const char* fileName,
     const int newWidth = powerOfTwoSide(bitmap.width, limit);
     const int newHeight = powerOfTwoSide(bitmap.height, limit);
 
-    bool hasAlpha = bitmap.bitsPerPixel == 32;
-    const std::string alphaName = alphaFileName(fileName);
-    BitmapData alpha;
-    const bool alphaFound = readBitmap(alphaName.c_str(), alpha) && alpha.width == bitmap.width &&
-                            alpha.height == bitmap.height;
-
-    // A 24-bit image is handed to the scaler as it is stored; anything else
-    // (palette expansion, alpha merge) is built first.
-    std::unique_ptr<std::uint8_t[]> built;
-    const std::uint8_t* source = bitmap.pixels;
-    if (alphaFound) {
-        hasAlpha = true;
-        built = buildSource(bitmap, &alpha, 4);
-        source = built.get();
-        std::printf("Loaded Alpha Texture %s\n", alphaName.c_str());
-    } else {
-        if (bitmap.bitsPerPixel == 8) {
-            built = buildSource(bitmap, nullptr, 3);
-            source = built.get();
-        }
-        std::printf("Cant find alpha texture %s\n", alphaName.c_str());
-    }
-    std::fflush(stdout);
+    TextureSource gathered;
+    gatherTextureSource(bitmap, fileName, gathered);
+    const std::uint8_t* source = gathered.pixels;
+    const bool hasAlpha = gathered.hasAlpha;
     if (!source)
         return false;
 

@@ -21,6 +21,19 @@ struct TextureImage {
     std::unique_ptr<std::uint8_t[]> pixels;
 };
 
+// The picture handed to the scaler: the colour bitmap's pixels as stored, or
+// a copy built with the palette expanded or the companion alpha merged in.
+struct TextureSource {
+    const std::uint8_t* pixels = nullptr;  // null when the copy could not be allocated
+    bool hasAlpha = false;                 // 4 bytes per pixel (blue, green, red, alpha)
+    std::unique_ptr<std::uint8_t[]> built;
+};
+
+// Reads the companion alpha file of `fileName` and gathers the picture the
+// scaler is given, reporting the alpha file on standard output. Needs no GL
+// context; faults in the alpha file are fatal as for any bitmap.
+void gatherTextureSource(const BitmapData& bitmap, const char* fileName, TextureSource& out);
+
 class TextureLoader {
 public:
     // Mip-maps by default: the terrain, water and sky are seen at grazing

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,8 +16,10 @@
 
 namespace {
 const char* const tag = "OXAfluLoader";
-// Memory a take may claim whatever the size of its file.
-constexpr double truncatedAllowance = 64.0 * 1024.0 * 1024.0;
+// Memory a take may claim whatever the size of its file: room for a short
+// take cut early, while a few bytes of header can no longer make the loader
+// fill tens of megabytes with zeros.
+constexpr double truncatedAllowance = 1024.0 * 1024.0;
 
 // What the process can still take without swapping: the kernel's estimate
 // of available memory, bounded by any address-space or data limit.
@@ -41,6 +45,19 @@ double availableMemory()
             bytes = static_cast<double>(limit.rlim_cur);
     }
     return bytes;
+}
+
+// The reader's large blocks suit takes of many megabytes; a small file gets
+// a buffer near its own size (the reading is the same for any block size).
+std::size_t blockSizeFor(std::FILE* file)
+{
+    constexpr std::size_t largest = std::size_t(1) << 20;
+    constexpr std::size_t smallest = 4096;
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) >= largest)
+        return largest;
+    return std::max(smallest, static_cast<std::size_t>(info.st_size) + 1);
 }
 
 [[noreturn]] void headerFault(std::FILE* file, const std::string& message, const char* fileName)
@@ -79,7 +96,7 @@ OXAfluLoader::OXAfluLoader(const char* fileName)
     std::printf("\n.flu file %s opened\n", fileName);
     std::fflush(stdout);
 
-    BlockTextReader reader(file);
+    BlockTextReader reader(file, blockSizeFor(file));
     numFrames = readCount(reader, file, "frame count", fileName);
     numMarkers = readCount(reader, file, "marker count", fileName);
     extraCount = readCount(reader, file, "extra count", fileName);

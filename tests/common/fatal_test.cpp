@@ -23,6 +23,7 @@ const ReporterCase reporterCases[] = {
      "OXAfluRenderer, error - bad marker \n"},
     {"fatalListError", [] { fatalListError("List empty in remove"); }, "\nList empty in remove\n",
      ""},
+    {"fatalLine", [] { fatalLine("height map wrong size"); }, "", "height map wrong size\n"},
 };
 
 void PrintTo(const ReporterCase& c, std::ostream* os) { *os << c.name; }

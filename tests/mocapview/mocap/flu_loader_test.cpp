@@ -90,10 +90,10 @@ TEST_F(FluLoader, MissingOrUnreadableNumbersLoadAsZeros)
         {"1 2 3 4 5 6 7 8", {1, 2, 3, 4, 5, 6}},  // extra numbers are ignored
     };
     // A take cut to a small part of its length still loads, with zeros.
-    const std::string cut = folder.write("cut.flu", header(100000, 41) + "1 2 3");
+    const std::string cut = folder.write("cut.flu", header(1900, 41) + "1 2 3");
     const ExitCapture big = runInChild([&] {
         OXAfluLoader take(cut.c_str());
-        if (take.frames.size() != 100000u || take.frames[99999].data[122] != 0.0f ||
+        if (take.frames.size() != 1900u || take.frames[1899].data[122] != 0.0f ||
             take.frames[0].data[2] != 3.0f)
             std::exit(3);
     });
@@ -138,6 +138,10 @@ TEST_F(FluLoader, UnusableHeadersAndFilesAreFatalNamingTheFile)
         // memory there is, but the file is nowhere near the size of the take
         {header(10000000, 41) + "1 2 3", "Take of 10000000 frames of 41 markers is far more than the file holds:"},
         {header(100000000, 0), "Take of 100000000 frames of 0 markers is far more than the file holds:"},
+        // found by fuzzing: a few bytes claiming tens of megabytes of zeros
+        {header(100000, 41) + "1 2 3", "Take of 100000 frames of 41 markers is far more than the file holds:"},
+        {"n f 1 n m 5592000 e c 0", "Take of 1 frames of 5592000 markers is far more than the file holds:"},
+        {"n f 1398000 n m 0 e c 0", "Take of 1398000 frames of 0 markers is far more than the file holds:"},
     };
     for (const auto& c : cases) {
         const std::string path = folder.write("bad.flu", c.text);
