@@ -14,9 +14,9 @@
 
 namespace {
 
-BmpSpec small(int bits)
+BmpLayout small(int bits)
 {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 2;
     s.bitsPerPixel = bits;
@@ -57,7 +57,7 @@ TEST(BitmapReading, ReadsEachSupportedDepthAndSkipsRowPadding)
 TEST(BitmapReading, PaletteWithColoursUsedZeroHoldsTheFull256Entries)
 {
     ScratchFolder folder;
-    BmpSpec s = small(8);
+    BmpLayout s = small(8);
     s.coloursUsed = 0;
     s.palette.resize(256, Bgra{1, 2, 3, 0});
     const std::string file = folder.write("p.bmp", buildBmp(s));
@@ -71,7 +71,7 @@ TEST(BitmapReading, PaletteWithColoursUsedZeroHoldsTheFull256Entries)
 TEST(BitmapReading, LongerInfoHeaderIsReadThroughThePixelOffset)
 {
     ScratchFolder folder;
-    BmpSpec s = small(24);
+    BmpLayout s = small(24);
     s.infoSize = 124;  // the newest Windows header
     const std::string file = folder.write("v5.bmp", buildBmp(s));
     BitmapData b;
@@ -82,7 +82,7 @@ TEST(BitmapReading, LongerInfoHeaderIsReadThroughThePixelOffset)
 TEST(BitmapReading, ThirtyTwoBitColourMasksInTheStandardOrderAreAccepted)
 {
     ScratchFolder folder;
-    BmpSpec s = small(32);
+    BmpLayout s = small(32);
     s.infoSize = 108;
     s.compression = 3;
     std::vector<std::uint8_t> bytes = buildBmp(s);
@@ -178,7 +178,7 @@ class DamagedBitmap : public ::testing::TestWithParam<Damage> {};
 TEST_P(DamagedBitmap, EndsWithOneLineNamingTheFileAndTheFault)
 {
     ScratchFolder folder;
-    BmpSpec s;
+    BmpLayout s;
     s.width = 4;
     s.height = 4;
     s.bitsPerPixel = 24;

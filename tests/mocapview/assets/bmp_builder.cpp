@@ -33,7 +33,7 @@ void patch16(std::vector<std::uint8_t>& file, std::size_t offset, std::uint16_t 
     file.at(offset + 1) = value >> 8;
 }
 
-std::vector<std::uint8_t> buildBmp(const BmpSpec& s)
+std::vector<std::uint8_t> buildBmp(const BmpLayout& s)
 {
     const int height = s.height < 0 ? -s.height : s.height;
     const int bytesPerPixel = s.bitsPerPixel / 8 > 0 ? s.bitsPerPixel / 8 : 1;

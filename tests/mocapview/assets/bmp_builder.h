@@ -13,7 +13,7 @@ struct Bgra {
     std::uint8_t b, g, r, a;
 };
 
-struct BmpSpec {
+struct BmpLayout {
     int width = 4;
     int height = 4;          // negative: rows stored top row first
     int bitsPerPixel = 24;   // 8, 24 or 32 are written as pixels; others as raw bytes
@@ -27,8 +27,8 @@ struct BmpSpec {
     std::vector<std::uint8_t> indices;
 };
 
-// A complete file for the spec; fields can be patched afterwards.
-std::vector<std::uint8_t> buildBmp(const BmpSpec& spec);
+// A complete file with this layout; fields can be patched afterwards.
+std::vector<std::uint8_t> buildBmp(const BmpLayout& layout);
 
 void patch32(std::vector<std::uint8_t>& file, std::size_t offset, std::uint32_t value);
 void patch16(std::vector<std::uint8_t>& file, std::size_t offset, std::uint16_t value);

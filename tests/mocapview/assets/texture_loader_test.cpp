@@ -26,9 +26,9 @@ std::vector<Bgra> gradient(int width, int height)
     return p;
 }
 
-BmpSpec picture(int width, int height, int bits = 24)
+BmpLayout picture(int width, int height, int bits = 24)
 {
-    BmpSpec s;
+    BmpLayout s;
     s.width = width;
     s.height = height;
     s.bitsPerPixel = bits;
@@ -112,7 +112,7 @@ TEST_F(TextureLoading, OpaquePictureWritesTheDocumentedLinesAndGivesThreeCompone
 TEST_F(TextureLoading, MatchingAlphaFileGivesFourComponentsFromItsBlueChannel)
 {
     const std::string file = folder.write("face_0.bmp", buildBmp(picture(256, 256)));
-    BmpSpec alphaSpec = picture(256, 256);
+    BmpLayout alphaSpec = picture(256, 256);
     for (Bgra& p : alphaSpec.pixels)
         p = Bgra{77, 1, 2, 0};
     alphaSpec.pixels[0] = Bgra{200, 0, 0, 0};
@@ -135,7 +135,7 @@ TEST_F(TextureLoading, AlphaFileOverridesThirtyTwoBitAlphaAndMayBeAPaletteImage)
 {
     // A 32-bit colour file takes its alpha from the companion file; an 8-bit
     // companion gives the blue of its palette entries.
-    BmpSpec alphaSpec;
+    BmpLayout alphaSpec;
     alphaSpec.width = 4;
     alphaSpec.height = 4;
     alphaSpec.bitsPerPixel = 8;
@@ -203,7 +203,7 @@ class PaletteLoading : public TextureLoading, public ::testing::WithParamInterfa
 TEST_P(PaletteLoading, ExpandsEveryIndexThroughThePalette)
 {
     const PaletteCase& c = GetParam();
-    BmpSpec s;
+    BmpLayout s;
     s.width = c.width;
     s.height = 4;
     s.bitsPerPixel = 8;
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Bitmaps, PaletteLoading,
 
 TEST_F(TextureLoading, OddWidthTrueColourRowsSkipTheirPadding)
 {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 4;
     for (int y = 0; y < 4; ++y)
@@ -320,7 +320,7 @@ class ScaledSizes : public TextureLoading, public ::testing::WithParamInterface<
 TEST_P(ScaledSizes, SidesBecomePowersOfTwoWithinTheLimit)
 {
     const SizeCase& c = GetParam();
-    BmpSpec s = picture(c.width, c.height);
+    BmpLayout s = picture(c.width, c.height);
     const std::string file = folder.write("size.bmp", buildBmp(s));
     BitmapData bitmap;
     ASSERT_TRUE(readBitmap(file.c_str(), bitmap));
