@@ -5,7 +5,9 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc)
-XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24"
+# -noreset: the server would otherwise reset whenever its last client leaves,
+# refusing connections meanwhile, so a test starting just then could fail.
+XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 # Mesa's software renderer for every headless run.
 export LIBGL_ALWAYS_SOFTWARE := 1
 export GDK_BACKEND := x11

@@ -10,7 +10,7 @@ set -eu
 
 if [ "${1:-}" != "--inside" ]; then
   build=$(cd "${1:?usage: run-headless.sh BUILD_DIR}" && pwd)
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$build"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside "$build"
 fi
 build=$2
 # ImageMagick's convert; another convert may come first on PATH.

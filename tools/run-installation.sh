@@ -14,7 +14,7 @@ RUN_SECONDS=${RUN_SECONDS:-10}
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${ZEVALON_UNDER_XVFB:-}" ]; then
     echo "run: no display; running under Xvfb for $RUN_SECONDS seconds"
-    ZEVALON_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x900x24" "$0" "$BUILD"
+    ZEVALON_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x900x24 -noreset" "$0" "$BUILD"
 fi
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1 LIBGL_ALWAYS_SOFTWARE=${LIBGL_ALWAYS_SOFTWARE:-1}
 # The station and the listener meet in a socket folder of this run only.
