@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "grid_workers.h"
+#include "model_blocks.h"
 
 namespace {
 
@@ -29,65 +30,33 @@ struct GridPass {
     bool learnNow;
     bool keepAnswers;
     bool directMask;      // the mask's size fits its buffers: write bytes directly
-    bool staticModels;    // models is the static array: its cell records apply
 };
 
-// The colour under every grid cell, packed red | green << 8 | blue << 16, in
-// the models' column-major order. For the static models it also holds the
-// sample of every deferred classify (below), so it keeps its values between
-// frames.
-std::uint32_t gridSamples[pixelModelCount];
+// The working copy of the static models (see model_blocks.h), cell (x, y) at
+// x * paddedRows + y, and what the last classify of each cell recorded for
+// its next learn: the sample packed red | green << 8 | blue << 16, the
+// matched rank and the shadow flag. A cell's model is written from here by
+// syncPixelModels; a model-owned cell keeps everything in its model.
+constexpr int storeCells = maxGridWidth * modelblocks::paddedRows;
+constexpr int storeBlocks = storeCells / laneCount;
+modelblocks::TopBlock topBlocks[storeBlocks];
+modelblocks::LowerBlock lowerBlocks[storeBlocks];
+modelblocks::LearnBlock learnBlocks[storeBlocks];
+std::uint32_t cellSamples[storeCells];
+// Per cell: matched rank in the low byte (signed), the shadow flag at bit 8,
+// and bit 16 set when these and the sample are newer than the model's.
+std::int32_t cellRecord[storeCells];
+constexpr std::int32_t recordShadow = 1 << 8, recordClassified = 1 << 16;
+std::uint8_t modelOwned[storeCells];
+modelblocks::SharedParameters storeParameters;
+bool storeValid = false;
 
-// What a classify of a plain background colour reads, one 32-byte record
-// per cell of the static models, kept next to each other so that a frame
-// without learning streams 32 bytes per cell instead of the model's first
-// three cache lines: for the top two ranks, the component's mean and
-// (λ·sigma)² when that rank is background, else -1, which no squared
-// distance is below. Derived from the models; refreshed whenever a cell
-// learns and rebuilt from the models after syncPixelModels.
-struct alignas(32) TopComponents {
-    float mean0[3];
-    float limit0;
-    float mean1[3];
-    float limit1;
-};
-TopComponents topComponents[pixelModelCount];
-bool topComponentsValid = false;
+inline int storeIndex(int x, int y) { return x * modelblocks::paddedRows + y; }
 
-// Non-zero where the last classify of a static model matched one of its two
-// top-ranked background components and was not written into the model: the
-// model's recorded sample is then gridSamples[cell], its matched rank this
-// value - 1 and its shadow flag 0 (what classify would have written).
-// syncPixelModels writes them; the next classify of the cell replaces them.
-std::uint8_t deferred[pixelModelCount];
-
-void refreshTop(const pixelModelGS& m, TopComponents& top)
+inline modelblocks::StoredBlock storedBlock(int cell)
 {
-    top = TopComponents{{0.0f, 0.0f, 0.0f}, -1.0f, {0.0f, 0.0f, 0.0f}, -1.0f};
-    if (m.D != 3)
-        return;
-    const int ranks = std::min(std::min(m.activeCount, m.backgroundCount), 2);
-    for (int r = 0; r < ranks; ++r) {
-        const int k = m.order[r];
-        const float* mean = m.mean + 3 * k;
-        const float limit = m.matchThreshold * m.sigma[k];
-        float* to = r == 0 ? top.mean0 : top.mean1;
-        to[0] = mean[0];
-        to[1] = mean[1];
-        to[2] = mean[2];
-        (r == 0 ? top.limit0 : top.limit1) = limit * limit;
-    }
-}
-
-// The squared distance as classify computes it (same order of operations).
-inline float squaredDistance(const float* x, const float* m)
-{
-    const float d0 = x[0] - m[0], d1 = x[1] - m[1], d2 = x[2] - m[2];
-    float distance = 0.0f;
-    distance += d0 * d0;
-    distance += d1 * d1;
-    distance += d2 * d2;
-    return distance;
+    const int b = cell / laneCount;
+    return modelblocks::StoredBlock{topBlocks[b], lowerBlocks[b], learnBlocks[b]};
 }
 
 void unpackSample(std::uint32_t packed, float* sample)
@@ -97,11 +66,17 @@ void unpackSample(std::uint32_t packed, float* sample)
     sample[2] = static_cast<float>(packed >> 16);
 }
 
-// Reads the samples of columns [begin, end) row by row: the frame is read in
-// memory order (every line of a sampled row is used, so the hardware fetches
-// ahead), and the column-major writes of one row land in one line per column,
-// which the next rows fill while it is still cached.
-void gatherColumns(const GridPass& pass, int begin, int end)
+inline std::uint32_t packedSample(const std::uint8_t* pixel)
+{
+    return static_cast<std::uint32_t>(pixel[2]) | static_cast<std::uint32_t>(pixel[1]) << 8 |
+           static_cast<std::uint32_t>(pixel[0]) << 16;
+}
+
+// Reads the samples of columns [begin, end) row by row into out (column
+// begin first, columnStride apart): the frame is read in memory order, and the writes of
+// one row land in one line per column, which the next rows fill while it is
+// still cached. Border samples read as black.
+void gatherColumns(const GridPass& pass, int begin, int end, std::uint32_t* out, int columnStride)
 {
     const ZNTrgbImage& frame = *pass.frame;
     // Interior columns: 0 < 2x < width - 1.
@@ -109,122 +84,185 @@ void gatherColumns(const GridPass& pass, int begin, int end)
     const int last = std::min(end, frame.width / 2);
     const int bytes = frame.bytesPerPixel;
     for (int y = 0; y < pass.rows; ++y) {
-        std::uint32_t* out = gridSamples + y;
+        std::uint32_t* row = out + y - static_cast<std::ptrdiff_t>(begin) * columnStride;
         const bool rowInterior = 2 * y > 0 && 2 * y < frame.height - 1;
         if (!rowInterior || first >= last) {
             for (int x = begin; x < end; ++x)
-                out[modelIndex(x, 0)] = 0;
+                row[x * columnStride] = 0;
             continue;
         }
         for (int x = begin; x < first; ++x)
-            out[modelIndex(x, 0)] = 0;
+            row[x * columnStride] = 0;
         const std::uint8_t* p = frame.pixelAddress(2 * first, 2 * y);
         const std::ptrdiff_t stride = 2 * bytes;
         for (int x = first; x < last; ++x, p += stride)
-            out[modelIndex(x, 0)] = static_cast<std::uint32_t>(p[2]) |
-                                    static_cast<std::uint32_t>(p[1]) << 8 |
-                                    static_cast<std::uint32_t>(p[0]) << 16;
+            row[x * columnStride] = packedSample(p);
         for (int x = std::max(last, first); x < end; ++x)
-            out[modelIndex(x, 0)] = 0;
+            row[x * columnStride] = 0;
     }
 }
 
-// The cache lines of a model fetched ahead of use: with the station's sizes
-// the first three hold everything classify reads (counts, ranking, sample,
-// means, sigmas), the fourth the rest of what learn reads; the pointer
-// fields in the last line are not used for these sizes.
-inline void prefetchModel(const pixelModelGS* model, std::size_t bytes)
+void writeColumn(const GridPass& pass, int x, const float* v)
 {
-    const char* p = reinterpret_cast<const char*>(model);
-    for (std::size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(p + offset, 1);
-}
-constexpr std::size_t classifyBytes = 192;
-constexpr std::size_t learnBytes = 256;
-static_assert(sizeof(pixelModelGS) >= learnBytes, "the model spans the lines fetched");
-
-// Columns [begin, end) of the grid. Each cell touches only its own model,
-// its own records, its own mask byte and its own answer, so disjoint column
-// ranges can run on different threads and the order of the columns does not
-// matter. Without learning, a column is done in two passes: every cell whose
-// colour matches one of its two top-ranked background components is answered
-// from its 32-byte record, and the rest (foreground, shadow, lower-ranked matches) go
-// to their models afterwards, each model fetched a few cells ahead.
-void classifyColumns(const GridPass& pass, int begin, int end)
-{
-    gatherColumns(pass, begin, end);
     BinaryImage& mask = *pass.mask;
     const int rows = pass.rows;
-    const int maskRows = std::min(rows, std::max(mask.height, 0));
-    const int maskWidth = mask.width;
-    const bool shortcut = pass.staticModels && !pass.learnNow;
-    const bool keepAnswers = pass.keepAnswers;
-    constexpr int ahead = 6;  // models fetched ahead of use
-    std::int32_t pending[maxGridHeight];
-    float v[maxGridHeight];
+    if (pass.directMask) {
+        const int maskRows = std::min(rows, std::max(mask.height, 0));
+        if (x < mask.width) {
+            std::uint8_t* maskCell = mask.data + x;
+            for (int y = 0; y < maskRows; ++y)
+                maskCell[mask.width * y] = v[y] < foregroundBelow ? 1 : 0;
+        }
+    } else {
+        for (int y = 0; y < rows; ++y)
+            mask.set(x, y, v[y] < foregroundBelow ? 1 : 0);
+    }
+    if (pass.keepAnswers) {
+        std::uint8_t* answer = answers + modelIndex(x, 0);
+        for (int y = 0; y < rows; ++y)
+            answer[y] = v[y] == 1.0f ? answeredBackground
+                                     : (v[y] == 0.8f ? answeredShadow : answeredOther);
+    }
+}
+
+// A learn step too rare for the lanes, through a model of the cell's state.
+// The cell goes back to its lane when it fits, else its model owns it.
+void learnThroughModel(int cell, int model, const float* sample)
+{
+    const modelblocks::SharedParameters& p = storeParameters;
+    const int lane = cell % laneCount;
+    pixelModelGS m(modelblocks::dimensions, modelblocks::components, p.matchThreshold,
+                   p.learningRateFloor, p.backgroundPortion, p.initialSigma, p.shadowThreshold);
+    const modelblocks::StoredBlock stored = storedBlock(cell);
+    modelblocks::CellBlock block = modelblocks::loadBlock(stored);
+    modelblocks::unpackLane(block, lane, m);
+    for (int j = 0; j < modelblocks::dimensions; ++j)
+        m.sample[j] = sample[j];
+    m.matchedRank = static_cast<std::int8_t>(cellRecord[cell] & 0xff);
+    m.lastWasShadow = (cellRecord[cell] & recordShadow) != 0 ? 1 : 0;
+    m.learn();
+    if (modelblocks::representable(m, p)) {
+        modelblocks::packLane(m, block, lane);
+        modelblocks::storeBlock(block, stored);
+        // Renormalising may have moved the matched component.
+        cellRecord[cell] = (cellRecord[cell] & ~0xff) | (m.matchedRank & 0xff);
+    } else {
+        pixelModels[model] = m;
+        modelOwned[cell] = 1;
+        cellRecord[cell] = 0;
+    }
+}
+
+// Columns [begin, end) of the grid on the static models, laneCount cells of
+// a column at a time. Each cell touches only its own state, mask byte and
+// answer, so disjoint column ranges can run on different threads.
+void classifyStoreColumns(const GridPass& pass, int begin, int end)
+{
+    using namespace modelblocks;
+    gatherColumns(pass, begin, end, cellSamples + storeIndex(begin, 0), paddedRows);
+    const int rows = pass.rows;
+    const SharedParameters& p = storeParameters;
+    float v[paddedRows];
+    const LaneInt all = splatInt(-1);
     for (int x = end - 1; x >= begin; --x) {
-        const int base = modelIndex(x, 0);
-        pixelModelGS* models = pass.models + base;
-        const std::uint32_t* in = gridSamples + base;
-        if (shortcut) {
-            const TopComponents* top = topComponents + base;
-            std::uint8_t* late = deferred + base;
-            int slow = 0;
-            for (int y = 0; y < rows; ++y) {
-                float sample[3];
-                unpackSample(in[y], sample);
-                // The first step of classify over the top two ranks: the
-                // first match wins, and a background rank answers 1.0.
-                const bool first = squaredDistance(sample, top[y].mean0) < top[y].limit0;
-                const bool second = squaredDistance(sample, top[y].mean1) < top[y].limit1;
-                const bool background = first || second;
-                late[y] = static_cast<std::uint8_t>(first ? 1 : (second ? 2 : 0));
-                v[y] = 1.0f;
-                pending[slow] = y;
-                slow += background ? 0 : 1;
-            }
-            for (int i = 0; i < slow; ++i) {
-                if (i + ahead < slow)
-                    prefetchModel(models + pending[i + ahead], classifyBytes);
-                const int y = pending[i];
-                float sample[3];
-                unpackSample(in[y], sample);
-                v[y] = models[y].classify(sample);
-            }
-        } else {
-            for (int y = 0; y < rows; ++y) {
-                if (y + ahead < rows)
-                    prefetchModel(models + y + ahead,
-                                  pass.learnNow ? learnBytes : classifyBytes);
-                float sample[3];
-                unpackSample(in[y], sample);
-                pixelModelGS& model = models[y];
-                v[y] = model.classify(sample);
-                if (pass.learnNow)
-                    model.learn();
-                if (pass.staticModels) {
-                    deferred[base + y] = 0;
-                    refreshTop(model, topComponents[base + y]);
+        for (int y0 = 0; y0 < rows; y0 += laneCount) {
+            const int cell0 = storeIndex(x, y0);
+            const StoredBlock block = storedBlock(cell0);
+            // Usually every lane is a grid cell held in the block.
+            std::uint32_t ownedBytes;
+            static_assert(laneCount == sizeof ownedBytes, "one owned byte per lane");
+            std::memcpy(&ownedBytes, modelOwned + cell0, sizeof ownedBytes);
+            LaneInt live = all;
+            unsigned owned = 0;
+            if (ownedBytes != 0 || y0 + laneCount > rows) {
+                for (int i = 0; i < laneCount; ++i) {
+                    const bool inGrid = y0 + i < rows;
+                    const bool byModel = inGrid && modelOwned[cell0 + i] != 0;
+                    owned |= (byModel ? 1u : 0u) << i;
+                    live[i] = inGrid && !byModel ? -1 : 0;
                 }
             }
-        }
-        if (pass.directMask) {
-            if (x < maskWidth) {
-                std::uint8_t* maskCell = mask.data + x;
-                for (int y = 0; y < maskRows; ++y)
-                    maskCell[maskWidth * y] = v[y] < foregroundBelow ? 1 : 0;
+            LaneInt packed;
+            std::memcpy(&packed, cellSamples + cell0, sizeof packed);
+            LaneFloat sample[dimensions];
+            sample[0] = toFloat(packed & splatInt(0xff));
+            sample[1] = toFloat((packed >> 8) & splatInt(0xff));
+            sample[2] = toFloat(packed >> 16);
+            if (anyLane(live)) {
+                const LaneAnswers a = classifyBlock(block.top, block.lower, sample, live, p);
+                // Answers of lanes that are not live are not read; their
+                // records stay.
+                std::memcpy(v + y0, &a.value, sizeof a.value);
+                LaneInt record;
+                std::memcpy(&record, cellRecord + cell0, sizeof record);
+                record = select(live, (a.matchedRank & splatInt(0xff)) | (a.shadow << 8) |
+                                          splatInt(recordClassified),
+                                record);
+                std::memcpy(cellRecord + cell0, &record, sizeof record);
+                if (pass.learnNow) {
+                    const unsigned rare = laneBits(learnBlock(block, sample, a, live, p));
+                    for (int i = 0; i < laneCount; ++i)
+                        if ((rare >> i) & 1u) {
+                            const float s[dimensions] = {sample[0][i], sample[1][i], sample[2][i]};
+                            learnThroughModel(cell0 + i, modelIndex(x, y0 + i), s);
+                        }
+                }
             }
-        } else {
-            for (int y = 0; y < rows; ++y)
-                mask.set(x, y, v[y] < foregroundBelow ? 1 : 0);
+            for (int i = 0; i < laneCount; ++i)
+                if ((owned >> i) & 1u) {
+                    pixelModelGS& m = pixelModels[modelIndex(x, y0 + i)];
+                    float s[dimensions];
+                    unpackSample(cellSamples[cell0 + i], s);
+                    v[y0 + i] = m.classify(s);
+                    cellRecord[cell0 + i] = 0;
+                    if (pass.learnNow)
+                        m.learn();
+                }
         }
-        if (keepAnswers) {
-            std::uint8_t* answer = answers + base;
-            for (int y = 0; y < rows; ++y)
-                answer[y] = v[y] == 1.0f ? answeredBackground
-                                         : (v[y] == 0.8f ? answeredShadow : answeredOther);
-        }
+        writeColumn(pass, x, v);
     }
+}
+
+// Columns [begin, end) of the grid on caller-owned models, cell by cell.
+void classifyModelColumns(const GridPass& pass, int begin, int end)
+{
+    const int rows = pass.rows;
+    std::uint32_t samples[maxGridHeight];
+    float v[maxGridHeight];
+    for (int x = end - 1; x >= begin; --x) {
+        gatherColumns(pass, x, x + 1, samples, maxGridHeight);
+        pixelModelGS* models = pass.models + modelIndex(x, 0);
+        for (int y = 0; y < rows; ++y) {
+            float sample[3];
+            unpackSample(samples[y], sample);
+            v[y] = models[y].classify(sample);
+            if (pass.learnNow)
+                models[y].learn();
+        }
+        writeColumn(pass, x, v);
+    }
+}
+
+// Brings the working copy up to date with the static models.
+void loadStore()
+{
+    using namespace modelblocks;
+    storeParameters = parametersOf(pixelModels[0]);
+    for (int x = 0; x < maxGridWidth; ++x)
+        for (int y = 0; y < paddedRows; ++y) {
+            const int cell = storeIndex(x, y);
+            const bool fits = y < maxGridHeight &&
+                              representable(pixelModels[modelIndex(x, y)], storeParameters);
+            if (fits) {
+                const StoredBlock stored = storedBlock(cell);
+                CellBlock block = loadBlock(stored);
+                packLane(pixelModels[modelIndex(x, y)], block, cell % laneCount);
+                storeBlock(block, stored);
+            }
+            modelOwned[cell] = fits ? 0 : 1;
+            cellRecord[cell] = 0;
+        }
+    storeValid = true;
 }
 
 bool anyInteriorSample(const ZNTrgbImage& frame, int halfWidth, int rows)
@@ -258,16 +296,8 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
         undefinedMemoryFormat();
 
     const bool staticModels = models == pixelModels;
-    if (!staticModels) {
-        // The cell records belong to the static models; another array is
-        // classified through its own models only, and the shared sample
-        // buffer must not lose what a static model has deferred.
-        syncPixelModels();
-    } else if (!topComponentsValid) {
-        for (int i = 0; i < pixelModelCount; ++i)
-            refreshTop(pixelModels[i], topComponents[i]);
-        topComponentsValid = true;
-    }
+    if (staticModels && !storeValid)
+        loadStore();
 
     GridPass pass;
     pass.frame = &frame;
@@ -277,7 +307,6 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
     pass.rows = rows;
     pass.learnNow = learnNow;
     pass.keepAnswers = drawBinary;
-    pass.staticModels = staticModels;
     pass.directMask = mask.width >= 0 && mask.height >= 0 &&
                       static_cast<std::int64_t>(mask.width) * mask.height <= mask.capacity;
 
@@ -285,10 +314,13 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
     // right of column halfWidth - 1 and the sequential right-to-left scan
     // never samples there after painting, so the results are the same.
     const int parts = std::min(threadCount, halfWidth);
-    runInParts(parts, [&pass, halfWidth](int part, int count) {
+    runInParts(parts, [&pass, halfWidth, staticModels](int part, int count) {
         const int begin = static_cast<int>(static_cast<std::int64_t>(halfWidth) * part / count);
         const int end = static_cast<int>(static_cast<std::int64_t>(halfWidth) * (part + 1) / count);
-        classifyColumns(pass, begin, end);
+        if (staticModels)
+            classifyStoreColumns(pass, begin, end);
+        else
+            classifyModelColumns(pass, begin, end);
     });
 
     if (drawBinary) {
@@ -311,33 +343,55 @@ void extractCandidates() { extractCandidates(regionList, trackCandidates); }
 
 void rebuildPixelModels(pixelModelGS* models, const PixelModelParameters& p)
 {
-    const bool staticModels = models == pixelModels;
-    for (int i = 0; i < pixelModelCount; ++i) {
-        const pixelModelGS fresh(3, static_cast<int>(p.componentCount), p.matchThreshold,
-                                 p.learningRateFloor, p.backgroundPortion, p.initialSigma,
-                                 p.shadowThreshold);
+    using namespace modelblocks;
+    const pixelModelGS fresh(3, static_cast<int>(p.componentCount), p.matchThreshold,
+                             p.learningRateFloor, p.backgroundPortion, p.initialSigma,
+                             p.shadowThreshold);
+    for (int i = 0; i < pixelModelCount; ++i)
         models[i] = fresh;
-        if (staticModels) {
-            refreshTop(models[i], topComponents[i]);
-            deferred[i] = 0;
+    if (models != pixelModels)
+        return;
+    // The working copy: every cell the fresh model.
+    storeParameters = parametersOf(fresh);
+    const bool fits = representable(fresh, storeParameters);
+    if (fits) {
+        const StoredBlock first = storedBlock(0);
+        CellBlock block = loadBlock(first);
+        for (int lane = 0; lane < laneCount; ++lane)
+            packLane(fresh, block, lane);
+        storeBlock(block, first);
+        for (int b = 1; b < storeBlocks; ++b) {
+            topBlocks[b] = topBlocks[0];
+            lowerBlocks[b] = lowerBlocks[0];
+            learnBlocks[b] = learnBlocks[0];
         }
     }
-    if (staticModels)
-        topComponentsValid = true;
+    std::memset(modelOwned, fits ? 0 : 1, sizeof modelOwned);
+    std::memset(cellRecord, 0, sizeof cellRecord);
+    storeValid = true;
 }
 
 void syncPixelModels()
 {
-    for (int i = 0; i < pixelModelCount; ++i)
-        if (deferred[i] != 0) {
-            pixelModelGS& m = pixelModels[i];
-            unpackSample(gridSamples[i], m.sample);
-            m.matchedRank = deferred[i] - 1;
-            m.lastWasShadow = 0;
-            deferred[i] = 0;
+    using namespace modelblocks;
+    if (!storeValid)
+        return;
+    for (int x = 0; x < maxGridWidth; ++x)
+        for (int y = 0; y < maxGridHeight; ++y) {
+            const int cell = storeIndex(x, y);
+            if (modelOwned[cell] != 0)
+                continue;
+            pixelModelGS& m = pixelModels[modelIndex(x, y)];
+            unpackLane(loadBlock(storedBlock(cell)), cell % laneCount, m);
+            const std::int32_t record = cellRecord[cell];
+            if ((record & recordClassified) != 0) {
+                unpackSample(cellSamples[cell], m.sample);
+                m.matchedRank = static_cast<std::int8_t>(record & 0xff);
+                m.lastWasShadow = (record & recordShadow) != 0 ? 1 : 0;
+            }
         }
-    // The caller may change the models next: their records are read afresh.
-    topComponentsValid = false;
+    // The caller may change the models next: the working copy is read afresh.
+    storeValid = false;
 }
 
 void rebuildPixelModels(const PixelModelParameters& parameters)

@@ -52,16 +52,12 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary);
 void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModelGS* models,
                   BinaryImage& mask);
 
-// Writes into the static models what segmentFrame has kept aside. To keep a
-// frame without learning cheap, a cell whose colour matches one of its two
-// top-ranked components, both background, does not touch its model: the
-// sample, matched rank and shadow flag (0) that classify records for the
-// next learn are kept in a compact per-cell buffer until the cell's next
-// classify replaces them. Everything else in the models is always up to
-// date, and right after a learning frame nothing is kept aside. Call this
-// before reading sample, matchedRank or lastWasShadow of the static models,
-// and before changing the static models other than through
-// rebuildPixelModels and segmentFrame.
+// Brings the static models up to date. While frames are segmented the
+// static models' state lives in a working copy laid out for classifying and
+// learning several cells side by side; the models themselves are written
+// only here. Call this before reading the static models, and before changing
+// them other than through rebuildPixelModels and segmentFrame (the next
+// segmentFrame then reads them afresh).
 void syncPixelModels();
 
 // Empties the static region list into the static candidate table.

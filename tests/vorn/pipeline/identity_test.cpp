@@ -203,7 +203,8 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
             EXPECT_GT(expected.size(), 0u) << "the moving blobs are found in frame " << frame;
         }
         if (frame == 29) {
-            // Right after a learning frame every model is complete without syncing.
+            // Halfway: the models written out, then read back by the next frame.
+            syncPixelModels();
             for (int i = 0; i < pixelModelCount; ++i) {
                 expectSameModel(pixelModels[i], referenceModels[i], i);
                 if (HasFatalFailure())

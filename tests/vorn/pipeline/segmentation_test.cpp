@@ -55,6 +55,7 @@ TEST_P(SegmentFrameGrid, ClassifiesEveryCellButTheLastGridRow)
         for (int x = 0; x < c.halfWidth; ++x)
             ASSERT_EQ(foregroundMask.get(x, y), y < c.halfHeight - 1 ? 1 : 0) << x << "," << y;
     EXPECT_EQ(maskCount(), c.halfWidth * (c.halfHeight - 1));
+    syncPixelModels();
     for (int x = 0; x < c.halfWidth; ++x) {
         ASSERT_EQ(pixelModels[modelIndex(x, c.halfHeight - 2)].activeCount, 1) << x;
         ASSERT_EQ(pixelModels[modelIndex(x, c.halfHeight - 1)].activeCount, 0) << x;
@@ -79,6 +80,7 @@ TEST_F(SegmentFrame, ALearnedBackgroundIsNoLongerForeground)
     segmentFrame(f.image, false, false);
     EXPECT_EQ(maskCount(), 0);
     // The border cells learned black, the interior the colour.
+    syncPixelModels();
     EXPECT_EQ(pixelModels[modelIndex(0, 5)].mean[0], 0.0f);
     EXPECT_EQ(pixelModels[modelIndex(5, 5)].mean[0], 90.0f);
     EXPECT_EQ(pixelModels[modelIndex(5, 5)].mean[2], 60.0f);
@@ -164,6 +166,7 @@ TEST_P(SegmentFrameSize, FramesBeyondTheStaticBuffersAreRefusedUntouched)
     const std::vector<std::uint8_t> before = f.bytes;
     foregroundMask.setGeometry(0, 0, 400, 350);
     segmentFrame(f.image, true, true);
+    syncPixelModels();
     EXPECT_EQ(pixelModels[modelIndex(10, 10)].activeCount, c.accepted ? 1 : 0);
     EXPECT_EQ(f.bytes == before, !c.accepted);
     if (!c.accepted) {
@@ -183,6 +186,7 @@ TEST_F(SegmentFrame, AFrameWithARowStepBelowOneIsRefused)
     FrameBuffer f(64, 48, 4);
     f.image.rowStep = 0;
     segmentFrame(f.image, true, false);
+    syncPixelModels();
     EXPECT_EQ(pixelModels[modelIndex(10, 10)].activeCount, 0);
 }
 

@@ -1,0 +1,367 @@
+#include "model_blocks.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace modelblocks {
+
+namespace {
+
+constexpr std::int32_t maintenanceInterval = 100000;  // as pixelModelGS::learn
+// Counts at or above this leave lanes: their conversion to float and their
+// increment must stay exact in signed 32-bit lanes.
+constexpr std::int32_t largestLaneCount = 0x7ffffff0;
+
+// The smallest N >= 1 for which 1.0 / N, in double, is below floor: the
+// learn call that ends the learning phase. 1.0 / N falls as N grows, so the
+// test "1.0 / N < floor" is the same as "N >= this" for every N >= 1.
+std::int32_t phaseEnd(float floor)
+{
+    const double f = floor;
+    if (!(f > 0.0) || 1.0 / f > 2.0e9)
+        return INT32_MAX;  // never below the floor within the count's range
+    std::int64_t n = static_cast<std::int64_t>(std::floor(1.0 / f));
+    if (n < 1)
+        n = 1;
+    while (n > 1 && 1.0 / static_cast<double>(n - 1) < f)
+        --n;
+    while (!(1.0 / static_cast<double>(n) < f))
+        ++n;
+    return static_cast<std::int32_t>(n);
+}
+
+inline LaneInt slotIs(LaneInt slot, int r) { return slot == splatInt(r); }
+
+void swapSlots(CellBlock& b, int upper, LaneInt mask)
+{
+    const int lower = upper - 1;
+    for (int j = 0; j < dimensions; ++j) {
+        const LaneFloat t = b.mean[upper][j];
+        b.mean[upper][j] = select(mask, b.mean[lower][j], t);
+        b.mean[lower][j] = select(mask, t, b.mean[lower][j]);
+    }
+    LaneFloat* floats[] = {b.sigma, b.weight, b.key};
+    for (LaneFloat* f : floats) {
+        const LaneFloat t = f[upper];
+        f[upper] = select(mask, f[lower], t);
+        f[lower] = select(mask, t, f[lower]);
+    }
+    LaneInt* ints[] = {b.matchCount, b.component};
+    for (LaneInt* f : ints) {
+        const LaneInt t = f[upper];
+        f[upper] = select(mask, f[lower], t);
+        f[lower] = select(mask, t, f[lower]);
+    }
+}
+
+}  // namespace
+
+SharedParameters parametersOf(const pixelModelGS& m)
+{
+    return SharedParameters{m.matchThreshold, m.shadowThreshold, m.backgroundPortion,
+                            m.learningRateFloor, m.initialSigma, phaseEnd(m.learningRateFloor)};
+}
+
+bool sameParameters(const pixelModelGS& m, const SharedParameters& p)
+{
+    // Bit for bit: the lanes compute with p's values.
+    return std::memcmp(&m.matchThreshold, &p.matchThreshold, 4) == 0 &&
+           std::memcmp(&m.shadowThreshold, &p.shadowThreshold, 4) == 0 &&
+           std::memcmp(&m.backgroundPortion, &p.backgroundPortion, 4) == 0 &&
+           std::memcmp(&m.learningRateFloor, &p.learningRateFloor, 4) == 0 &&
+           std::memcmp(&m.initialSigma, &p.initialSigma, 4) == 0;
+}
+
+bool representable(const pixelModelGS& m, const SharedParameters& p)
+{
+    if (m.D != dimensions || m.K != components || !sameParameters(m, p))
+        return false;
+    if (m.activeCount < 0 || m.activeCount > components || m.backgroundCount < 0 ||
+        m.backgroundCount > components)
+        return false;
+    unsigned seen = 0;
+    for (int r = 0; r < components; ++r) {
+        const int k = m.order[r];
+        if (k < 0 || k >= components || (seen & (1u << k)) != 0)
+            return false;
+        seen |= 1u << k;
+        if (m.matchCount[k] >= static_cast<std::uint32_t>(largestLaneCount))
+            return false;
+    }
+    return true;
+}
+
+void packLane(const pixelModelGS& m, CellBlock& b, int lane)
+{
+    for (int r = 0; r < components; ++r) {
+        const int k = m.order[r];
+        for (int j = 0; j < dimensions; ++j)
+            b.mean[r][j][lane] = m.mean[k * dimensions + j];
+        b.sigma[r][lane] = m.sigma[k];
+        b.weight[r][lane] = m.weight[k];
+        b.key[r][lane] = m.key[k];
+        b.matchCount[r][lane] = static_cast<std::int32_t>(m.matchCount[k]);
+        b.component[r][lane] = k;
+    }
+    b.activeCount[lane] = m.activeCount;
+    b.backgroundCount[lane] = m.backgroundCount;
+    b.learnCount[lane] = m.learnCount;
+    b.maintenanceCounter[lane] = m.maintenanceCounter;
+    b.learningPhase[lane] = m.learningPhase;
+    b.learningRate[lane] = m.learningRate;
+    b.maxSigma[lane] = m.maxSigma;
+}
+
+void unpackLane(const CellBlock& b, int lane, pixelModelGS& m)
+{
+    for (int r = 0; r < components; ++r) {
+        const int k = b.component[r][lane];
+        m.order[r] = k;
+        for (int j = 0; j < dimensions; ++j)
+            m.mean[k * dimensions + j] = b.mean[r][j][lane];
+        m.sigma[k] = b.sigma[r][lane];
+        m.weight[k] = b.weight[r][lane];
+        m.key[k] = b.key[r][lane];
+        m.matchCount[k] = static_cast<std::uint32_t>(b.matchCount[r][lane]);
+    }
+    m.activeCount = b.activeCount[lane];
+    m.backgroundCount = b.backgroundCount[lane];
+    m.learnCount = b.learnCount[lane];
+    m.maintenanceCounter = b.maintenanceCounter[lane];
+    m.learningPhase = b.learningPhase[lane];
+    m.learningRate = b.learningRate[lane];
+    m.maxSigma = b.maxSigma[lane];
+}
+
+namespace {
+
+inline bool sameSlot(const RankSlot& a, const RankSlot& b)
+{
+    LaneInt differ = splatInt(0);
+    for (int j = 0; j < dimensions; ++j)
+        differ |= (LaneInt)a.mean[j] ^ (LaneInt)b.mean[j];
+    differ |= (LaneInt)a.sigma ^ (LaneInt)b.sigma;
+    return !anyLane(differ != splatInt(0));
+}
+
+}  // namespace
+
+CellBlock loadBlock(const StoredBlock& stored)
+{
+    CellBlock b;
+    for (int r = 0; r < components; ++r) {
+        const RankSlot& slot = rankSlot(stored.top, stored.lower, r);
+        for (int j = 0; j < dimensions; ++j)
+            b.mean[r][j] = slot.mean[j];
+        b.sigma[r] = slot.sigma;
+    }
+    b.activeCount = stored.top.activeCount;
+    b.backgroundCount = stored.top.backgroundCount;
+    const LearnBlock& l = stored.learn;
+    for (int r = 0; r < components; ++r) {
+        b.weight[r] = l.weight[r];
+        b.key[r] = l.key[r];
+        b.matchCount[r] = l.matchCount[r];
+        b.component[r] = l.component[r];
+    }
+    b.learnCount = l.learnCount;
+    b.maintenanceCounter = l.maintenanceCounter;
+    b.learningPhase = l.learningPhase;
+    b.learningRate = l.learningRate;
+    b.maxSigma = l.maxSigma;
+    return b;
+}
+
+void storeBlock(const CellBlock& b, const StoredBlock& stored)
+{
+    // A line written with the values it holds still goes back to memory:
+    // unchanged rank slots are left alone.
+    for (int r = 0; r < components; ++r) {
+        RankSlot slot;
+        for (int j = 0; j < dimensions; ++j)
+            slot.mean[j] = b.mean[r][j];
+        slot.sigma = b.sigma[r];
+        RankSlot& to = r == 0 ? stored.top.top : stored.lower.slot[r - 1];
+        if (!sameSlot(slot, to))
+            to = slot;
+    }
+    stored.top.activeCount = b.activeCount;
+    stored.top.backgroundCount = b.backgroundCount;
+    LearnBlock& l = stored.learn;
+    for (int r = 0; r < components; ++r) {
+        l.weight[r] = b.weight[r];
+        l.key[r] = b.key[r];
+        l.matchCount[r] = b.matchCount[r];
+        l.component[r] = b.component[r];
+    }
+    l.learnCount = b.learnCount;
+    l.maintenanceCounter = b.maintenanceCounter;
+    l.learningPhase = b.learningPhase;
+    l.learningRate = b.learningRate;
+    l.maxSigma = b.maxSigma;
+}
+
+// The steps of pixelModelGS::learn and addComponent, lane by lane. Each lane
+// is in one of four cases: its sample matched a component, or it adds the
+// first component, or a further one, or replaces the lowest-ranked one.
+LaneInt learnBlock(const StoredBlock& stored, const LaneFloat x[dimensions],
+                   const LaneAnswers& answers, LaneInt lanes, const SharedParameters& p)
+{
+    const LaneInt zero = splatInt(0), one = splatInt(1);
+    CellBlock b = loadBlock(stored);
+    CellBlock n = b;
+
+    // Step 1: the learning rate.
+    const LaneInt inPhase = b.learningPhase == one;
+    const LaneInt count = b.learnCount + (inPhase & one);
+    const LaneInt ends = inPhase & (count >= splatInt(p.phaseEndCount));
+    LaneFloat rate = select(inPhase, splat(1.0f) / toFloat(count), b.learningRate);
+    rate = select(ends, splat(p.learningRateFloor), rate);
+    n.learningPhase = select(ends, zero, b.learningPhase);
+    const LaneInt stillInPhase = n.learningPhase == one;
+    n.learnCount = count;
+    // Step 2: renormalising is left to the model.
+    n.maintenanceCounter = b.maintenanceCounter + one;
+
+    const LaneInt rank = answers.matchedRank;
+    const LaneInt active = b.activeCount;
+    const LaneInt matched = rank >= zero;
+    const LaneInt first = ~matched & (active == zero);
+    const LaneInt adding = ~matched & (active > zero) & (active < splatInt(components));
+    const LaneInt replacing = ~matched & (active == splatInt(components));
+    const LaneInt slot = select(matched, rank, select(adding, active, select(replacing,
+                                                   splatInt(components - 1), zero)));
+    LaneInt targetCount = zero;
+    for (int r = 0; r < components; ++r)
+        targetCount = select(slotIs(slot, r), b.matchCount[r], targetCount);
+
+    LaneInt fallback =
+        (n.maintenanceCounter >= splatInt(maintenanceInterval)) | (inPhase & (count < one)) |
+        (first & (b.component[0] != zero)) |
+        (matched & stillInPhase & (targetCount >= splatInt(largestLaneCount)));
+    fallback &= lanes;
+    const LaneInt commit = lanes & ~fallback;
+    if (!anyLane(commit))
+        return fallback;
+
+    // A replacement during the learning phase gives back the replaced
+    // component's matches.
+    const LaneInt giveBack = replacing & stillInPhase;
+    n.learnCount = select(giveBack, count - b.matchCount[components - 1], n.learnCount);
+    rate = select(giveBack, splat(1.0f) / toFloat(n.learnCount), rate);
+    n.learningRate = rate;
+
+    // The largest sigma among the others when the changed one was the largest.
+    LaneFloat targetSigma = splat(0.0f);
+    for (int r = 0; r < components; ++r)
+        targetSigma = select(slotIs(slot, r), b.sigma[r], targetSigma);
+    LaneFloat largest = splat(0.0f);
+    for (int r = 0; r < components; ++r) {
+        const LaneInt other = (splatInt(r) < active) & ~slotIs(slot, r);
+        largest = select(other & (b.sigma[r] > largest), b.sigma[r], largest);
+    }
+    n.maxSigma = select((matched | replacing) & (targetSigma >= b.maxSigma), largest, b.maxSigma);
+
+    const LaneFloat decay = splat(1.0f) - rate;
+    LaneFloat oldWeight = splat(0.0f);
+    for (int r = 0; r < components; ++r)
+        oldWeight = select(slotIs(slot, r), b.weight[r], oldWeight);
+    const LaneFloat rescale = (splat(1.0f) - rate) / (splat(1.0f) - oldWeight);
+    const LaneFloat sigmaZero = splat(p.initialSigma);
+    for (int r = 0; r < components; ++r) {
+        const LaneInt target = slotIs(slot, r);
+        // The matched component.
+        const LaneInt update = target & matched;
+        n.weight[r] = select(update, decay * b.weight[r] + rate, b.weight[r]);
+        const LaneInt follow = update & stillInPhase;
+        if (anyLane(follow)) {
+            const LaneInt matches = b.matchCount[r] + one;
+            n.matchCount[r] = select(follow, matches, b.matchCount[r]);
+            const LaneFloat rho = splat(1.0f) / toFloat(matches);
+            const LaneFloat keep = splat(1.0f) - rho;
+            LaneFloat s = splat(0.0f);
+            for (int j = 0; j < dimensions; ++j) {
+                const LaneFloat m = keep * b.mean[r][j] + rho * x[j];
+                n.mean[r][j] = select(follow, m, b.mean[r][j]);
+                const LaneFloat d = x[j] - m;
+                s += d * d;
+            }
+            const LaneFloat sigma = b.sigma[r];
+            n.sigma[r] = select(follow, squareRoot(keep * (sigma * sigma) + rho * s), sigma);
+        }
+        n.maxSigma = select(update & (n.sigma[r] > n.maxSigma), n.sigma[r], n.maxSigma);
+        // A new component in this slot.
+        const LaneInt fresh = target & ~matched;
+        for (int j = 0; j < dimensions; ++j)
+            n.mean[r][j] = select(fresh, x[j], n.mean[r][j]);
+        n.sigma[r] = select(fresh, select(first, sigmaZero, n.maxSigma), n.sigma[r]);
+        n.weight[r] = select(fresh, select(first, splat(1.0f), rate), n.weight[r]);
+        n.matchCount[r] =
+            select(fresh & (first | adding | giveBack), one, n.matchCount[r]);
+        n.key[r] = select(target, n.weight[r] / n.sigma[r], b.key[r]);
+        // The others.
+        const LaneInt others = ~target & (splatInt(r) < active);
+        const LaneFloat factor = select(replacing, rescale, decay);
+        n.weight[r] = select(others, n.weight[r] * factor, n.weight[r]);
+        n.key[r] = select(others, n.key[r] * factor, n.key[r]);
+    }
+    n.activeCount = select(first, one, select(adding, active + one, active));
+
+    // Re-rank: the changed entry moves up while its key is strictly greater
+    // than the one above, then (a matched one) down while strictly smaller.
+    LaneInt at = slot;
+    const LaneInt moving = ~first;
+    for (int r = components - 1; r > 0; --r) {
+        const LaneInt swap = moving & slotIs(at, r) & (n.key[r] > n.key[r - 1]);
+        if (anyLane(swap)) {
+            swapSlots(n, r, swap);
+            at = select(swap, splatInt(r - 1), at);
+        }
+    }
+    for (int r = 0; r < components - 1; ++r) {
+        const LaneInt swap = matched & slotIs(at, r) & (splatInt(r) < active - one) &
+                             (n.key[r] < n.key[r + 1]);
+        if (anyLane(swap)) {
+            swapSlots(n, r + 1, swap);
+            at = select(swap, splatInt(r + 1), at);
+        }
+    }
+
+    // The background count: the first component adds one, the others count
+    // weights in rank order up to the background portion.
+    LaneInt counted = zero;
+    if (p.backgroundPortion > 0.0f) {
+        const LaneFloat portion = splat(p.backgroundPortion);
+        LaneFloat sum = splat(0.0f);
+        LaneInt going = splatInt(-1);
+        for (int r = 0; r < components; ++r) {
+            going &= (splatInt(r) < n.activeCount) & (sum < portion);
+            sum = select(going, sum + n.weight[r], sum);
+            counted += going & one;
+        }
+    }
+    n.backgroundCount = select(first, b.backgroundCount + one, counted);
+
+    // Only the committed lanes change.
+    for (int r = 0; r < components; ++r) {
+        for (int j = 0; j < dimensions; ++j)
+            b.mean[r][j] = select(commit, n.mean[r][j], b.mean[r][j]);
+        b.sigma[r] = select(commit, n.sigma[r], b.sigma[r]);
+        b.weight[r] = select(commit, n.weight[r], b.weight[r]);
+        b.key[r] = select(commit, n.key[r], b.key[r]);
+        b.matchCount[r] = select(commit, n.matchCount[r], b.matchCount[r]);
+        b.component[r] = select(commit, n.component[r], b.component[r]);
+    }
+    b.activeCount = select(commit, n.activeCount, b.activeCount);
+    b.backgroundCount = select(commit, n.backgroundCount, b.backgroundCount);
+    b.learnCount = select(commit, n.learnCount, b.learnCount);
+    b.maintenanceCounter = select(commit, n.maintenanceCounter, b.maintenanceCounter);
+    b.learningPhase = select(commit, n.learningPhase, b.learningPhase);
+    b.learningRate = select(commit, n.learningRate, b.learningRate);
+    b.maxSigma = select(commit, n.maxSigma, b.maxSigma);
+    storeBlock(b, stored);
+    return fallback;
+}
+
+}  // namespace modelblocks

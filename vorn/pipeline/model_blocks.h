@@ -1,0 +1,194 @@
+// The working copy of the static pixel models while frames are segmented:
+// the same state, laid out so that several grid cells (one per lane, rows y
+// to y + laneCount - 1 of one column) classify and learn side by side. Each
+// component lives in the slot of its rank, with its component index beside
+// it, so no lane has to look through its ranking; this holds the same
+// information as the model's order and index-addressed arrays, and the
+// conversions in both directions are exact.
+//
+// A cell whose model this layout cannot hold (other sizes or parameters, a
+// ranking that is not a permutation, counts outside the exact integer range
+// of a float) is "model-owned": it is classified and learned through its
+// pixelModelGS, as is any learn step that is too rare to be worth lanes
+// (renormalising, a learning count below one).
+#pragma once
+
+#include <cstdint>
+
+#include "lanes.h"
+#include "pixel_model.h"
+
+namespace modelblocks {
+
+constexpr int components = pixelModelGS::stationK;  // K
+constexpr int dimensions = pixelModelGS::stationD;  // D
+// Grid rows per column in this layout: 350 padded to whole blocks.
+constexpr int paddedRows = 352;
+constexpr int blocksPerColumn = paddedRows / laneCount;
+static_assert(paddedRows % laneCount == 0, "a column is whole blocks");
+
+// The state of laneCount cells of one column, whole, as the learn step works
+// on it.
+struct CellBlock {
+    LaneFloat mean[components][dimensions];  // by rank slot
+    LaneFloat sigma[components];
+    LaneInt activeCount;
+    LaneInt backgroundCount;
+    LaneFloat weight[components];
+    LaneFloat key[components];
+    LaneInt matchCount[components];
+    LaneInt component[components];  // the component index of each rank slot
+    LaneInt learnCount;
+    LaneInt maintenanceCounter;
+    LaneInt learningPhase;
+    LaneFloat learningRate;
+    LaneFloat maxSigma;
+};
+
+// The same state as it is stored, in three arrays so that a frame without
+// learning streams only what classify reads: the top-ranked component and
+// the counts (nearly every background cell matches its top rank), the other
+// ranks when a cell of the block does not, and the rest only when learning.
+struct RankSlot {
+    LaneFloat mean[dimensions];
+    LaneFloat sigma;
+};
+struct TopBlock {
+    LaneInt activeCount;
+    LaneInt backgroundCount;
+    RankSlot top;
+};
+struct LowerBlock {
+    RankSlot slot[components - 1];  // ranks 1 … K - 1
+};
+struct LearnBlock {
+    LaneFloat weight[components];
+    LaneFloat key[components];
+    LaneInt matchCount[components];
+    LaneInt component[components];
+    LaneInt learnCount;
+    LaneInt maintenanceCounter;
+    LaneInt learningPhase;
+    LaneFloat learningRate;
+    LaneFloat maxSigma;
+};
+struct StoredBlock {
+    TopBlock& top;
+    LowerBlock& lower;
+    LearnBlock& learn;
+};
+
+CellBlock loadBlock(const StoredBlock& stored);
+// Writes block back; parts no lane of which changed are not written.
+void storeBlock(const CellBlock& block, const StoredBlock& stored);
+
+// The parameters every cell held in blocks shares.
+struct SharedParameters {
+    float matchThreshold;
+    float shadowThreshold;
+    float backgroundPortion;
+    float learningRateFloor;
+    float initialSigma;
+    std::int32_t phaseEndCount;  // the smallest N >= 1 with 1 / N below the floor
+};
+
+// What classify found for each lane.
+struct LaneAnswers {
+    LaneInt matchedRank;  // -1 for none
+    LaneInt shadow;       // the shadow flag classify records (0 or 1)
+    LaneFloat value;      // 1.0, 0.8, 0.5 or 0.0
+};
+
+bool sameParameters(const pixelModelGS& model, const SharedParameters& p);
+SharedParameters parametersOf(const pixelModelGS& model);
+
+// Whether model can be held in a lane with parameters p.
+bool representable(const pixelModelGS& model, const SharedParameters& p);
+// Writes model (representable) into lane of block, and back.
+void packLane(const pixelModelGS& model, CellBlock& block, int lane);
+// Writes the lane's state into model (which has the station's sizes and the
+// shared parameters); sample, matchedRank and lastWasShadow are left alone.
+void unpackLane(const CellBlock& block, int lane, pixelModelGS& model);
+
+
+// Learn of every lane in lanes (a mask) from its sample and its answers.
+// Lanes whose step is too rare for lanes are left untouched and returned as
+// a mask: the caller learns them through their models.
+LaneInt learnBlock(const StoredBlock& block, const LaneFloat sample[dimensions],
+                   const LaneAnswers& answers, LaneInt lanes, const SharedParameters& p);
+
+inline const RankSlot& rankSlot(const TopBlock& top, const LowerBlock& lower, int r)
+{
+    return r == 0 ? top.top : lower.slot[r - 1];
+}
+
+// Classify of every lane's sample (red, green, blue per lane); lanes outside
+// the mask live may come out as anything. Inline: it runs for every block of
+// every frame.
+// The steps of pixelModelGS::classify and isShadow, lane by lane: the same
+// operations in the same order, with the first matching rank kept. The
+// lower ranks are read only when a live lane has not matched a background
+// rank above them.
+inline LaneAnswers classifyBlock(const TopBlock& top, const LowerBlock& lower,
+                          const LaneFloat x[dimensions], LaneInt live, const SharedParameters& p)
+{
+    const LaneFloat lambda = splat(p.matchThreshold);
+    const LaneInt none = splatInt(-1);
+    const LaneInt zero = splatInt(0);
+    LaneInt matched = none;
+    LaneInt background = zero;
+    for (int r = 0; r < components; ++r) {
+        const RankSlot& slot = rankSlot(top, lower, r);
+        const LaneFloat d0 = x[0] - slot.mean[0], d1 = x[1] - slot.mean[1],
+                        d2 = x[2] - slot.mean[2];
+        LaneFloat distance = splat(0.0f);
+        distance += d0 * d0;
+        distance += d1 * d1;
+        distance += d2 * d2;
+        const LaneFloat limit = lambda * slot.sigma;
+        const LaneInt rank = splatInt(r);
+        const LaneInt hit = (distance < limit * limit) & (rank < top.activeCount) & (matched == none);
+        matched = select(hit, rank, matched);
+        background |= hit & (rank < top.backgroundCount);
+        // Done when every live lane has its answer without a shadow test.
+        if ((laneBits(live & ~background)) == 0)
+            break;
+        if (!anyLane(live & (matched == none) & (splatInt(r + 1) < top.activeCount)))
+            break;
+    }
+    LaneInt shadow = zero;
+    if (laneBits(live & ~background) != 0) {
+        LaneFloat sampleSquared = splat(0.0f);
+        for (int j = 0; j < dimensions; ++j)
+            sampleSquared += x[j] * x[j];
+        const LaneFloat tau = splat(p.shadowThreshold);
+        for (int r = 0; r < components; ++r) {
+            const LaneInt considered = splatInt(r) < top.backgroundCount;
+            if (!anyLane(considered))
+                break;
+            const RankSlot& slot = rankSlot(top, lower, r);
+            LaneFloat mm = splat(0.0f), ms = splat(0.0f);
+            for (int j = 0; j < dimensions; ++j) {
+                mm += slot.mean[j] * slot.mean[j];
+                ms += slot.mean[j] * x[j];
+            }
+            const LaneFloat length = squareRoot(mm);
+            const LaneFloat projection = ms / length;
+            const LaneFloat ratio = projection / length;
+            const LaneFloat error = sampleSquared - projection * projection;
+            const LaneFloat limit = lambda * slot.sigma;
+            shadow |= considered & (length > splat(0.0f)) & (error < limit * limit) &
+                      (tau < ratio) & (ratio < splat(1.0f));
+        }
+        shadow &= ~background;
+    }
+    LaneAnswers a;
+    a.matchedRank = matched;
+    a.shadow = shadow & splatInt(1);
+    a.value = select(background, splat(1.0f),
+                     select(shadow, splat(0.8f),
+                            select(matched != none, splat(0.5f), splat(0.0f))));
+    return a;
+}
+
+}  // namespace modelblocks
