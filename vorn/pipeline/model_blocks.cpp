@@ -182,7 +182,7 @@ void storeBlock(const CellBlock& b, const StoredBlock& stored)
         for (int j = 0; j < dimensions; ++j)
             slot.mean[j] = b.mean[r][j];
         slot.sigma = b.sigma[r];
-        RankSlot& to = r == 0 ? stored.top.top : stored.lower.slot[r - 1];
+        RankSlot& to = r < topRanks ? stored.top.slot[r] : stored.lower.slot[r - topRanks];
         if (!sameSlot(slot, to))
             to = slot;
     }
@@ -202,15 +202,17 @@ void storeBlock(const CellBlock& b, const StoredBlock& stored)
     l.maxSigma = b.maxSigma;
 }
 
-// The steps of pixelModelGS::learn and addComponent, lane by lane. Each lane
-// is in one of four cases: its sample matched a component, or it adds the
-// first component, or a further one, or replaces the lowest-ranked one.
-LaneInt learnBlock(const StoredBlock& stored, const LaneFloat x[dimensions],
-                   const LaneAnswers& answers, LaneInt lanes, const SharedParameters& p)
+namespace {
+
+// The steps of pixelModelGS::learn and addComponent, lane by lane, from state
+// b into n. Each lane is in one of four cases: its sample matched a
+// component, or it adds the first component, or a further one, or replaces
+// the lowest-ranked one. Every field of b is read before n's is written, so
+// n may be b itself.
+void learnLanes(const CellBlock& b, CellBlock& n, const LaneFloat x[dimensions],
+                const LaneAnswers& answers, const SharedParameters& p)
 {
     const LaneInt zero = splatInt(0), one = splatInt(1);
-    CellBlock b = loadBlock(stored);
-    CellBlock n = b;
 
     // Step 1: the learning rate.
     const LaneInt inPhase = b.learningPhase == one;
@@ -232,18 +234,6 @@ LaneInt learnBlock(const StoredBlock& stored, const LaneFloat x[dimensions],
     const LaneInt replacing = ~matched & (active == splatInt(components));
     const LaneInt slot = select(matched, rank, select(adding, active, select(replacing,
                                                    splatInt(components - 1), zero)));
-    LaneInt targetCount = zero;
-    for (int r = 0; r < components; ++r)
-        targetCount = select(slotIs(slot, r), b.matchCount[r], targetCount);
-
-    LaneInt fallback =
-        (n.maintenanceCounter >= splatInt(maintenanceInterval)) | (inPhase & (count < one)) |
-        (first & (b.component[0] != zero)) |
-        (matched & stillInPhase & (targetCount >= splatInt(largestLaneCount)));
-    fallback &= lanes;
-    const LaneInt commit = lanes & ~fallback;
-    if (!anyLane(commit))
-        return fallback;
 
     // A replacement during the learning phase gives back the replaced
     // component's matches.
@@ -343,6 +333,44 @@ LaneInt learnBlock(const StoredBlock& stored, const LaneFloat x[dimensions],
     }
     n.backgroundCount = select(first, b.backgroundCount + one, counted);
 
+}
+
+// The lanes learnLanes cannot take: renormalising (left to the model), a
+// learning count that would not be above zero, a first component that
+// would not be component 0, a match count beyond the lanes' exact range.
+LaneInt rareLanes(const CellBlock& b, const LaneAnswers& answers)
+{
+    const LaneInt zero = splatInt(0), one = splatInt(1);
+    const LaneInt inPhase = b.learningPhase == one;
+    const LaneInt count = b.learnCount + (inPhase & one);
+    const LaneInt matched = answers.matchedRank >= zero;
+    LaneInt targetCount = zero;
+    for (int r = 0; r < components; ++r)
+        targetCount = select(answers.matchedRank == splatInt(r), b.matchCount[r], targetCount);
+    return (b.maintenanceCounter + one >= splatInt(maintenanceInterval)) |
+           (inPhase & (count < one)) | (~matched & (b.activeCount == zero) & (b.component[0] != zero)) |
+           (matched & inPhase & (targetCount >= splatInt(largestLaneCount)));
+}
+
+}  // namespace
+
+LaneInt learnBlock(const StoredBlock& stored, const LaneFloat x[dimensions],
+                   const LaneAnswers& answers, LaneInt lanes, const SharedParameters& p)
+{
+    CellBlock b = loadBlock(stored);
+    const LaneInt fallback = rareLanes(b, answers) & lanes;
+    const LaneInt commit = lanes & ~fallback;
+    const unsigned committed = laneBits(commit);
+    if (committed == 0)
+        return fallback;
+    if (committed == (1u << laneCount) - 1) {
+        // Every lane learns: in place.
+        learnLanes(b, b, x, answers, p);
+        storeBlock(b, stored);
+        return fallback;
+    }
+    CellBlock n = b;
+    learnLanes(b, n, x, answers, p);
     // Only the committed lanes change.
     for (int r = 0; r < components; ++r) {
         for (int j = 0; j < dimensions; ++j)

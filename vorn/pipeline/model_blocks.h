@@ -46,9 +46,11 @@ struct CellBlock {
 };
 
 // The same state as it is stored, in three arrays so that a frame without
-// learning streams only what classify reads: the top-ranked component and
-// the counts (nearly every background cell matches its top rank), the other
-// ranks when a cell of the block does not, and the rest only when learning.
+// learning streams only what classify reads: the two top-ranked components
+// and the counts (nearly every background cell matches one of them), the
+// other ranks when a cell of the block does not, and the rest only when
+// learning.
+constexpr int topRanks = 2;
 struct RankSlot {
     LaneFloat mean[dimensions];
     LaneFloat sigma;
@@ -56,10 +58,10 @@ struct RankSlot {
 struct TopBlock {
     LaneInt activeCount;
     LaneInt backgroundCount;
-    RankSlot top;
+    RankSlot slot[topRanks];
 };
 struct LowerBlock {
-    RankSlot slot[components - 1];  // ranks 1 … K - 1
+    RankSlot slot[components - topRanks];  // the ranks below
 };
 struct LearnBlock {
     LaneFloat weight[components];
@@ -119,43 +121,48 @@ LaneInt learnBlock(const StoredBlock& block, const LaneFloat sample[dimensions],
 
 inline const RankSlot& rankSlot(const TopBlock& top, const LowerBlock& lower, int r)
 {
-    return r == 0 ? top.top : lower.slot[r - 1];
+    return r < topRanks ? top.slot[r] : lower.slot[r - topRanks];
+}
+
+// One rank of the match test: the first matching rank is kept.
+inline void matchRank(const RankSlot& slot, int r, const LaneFloat x[dimensions],
+                      LaneFloat lambda, const TopBlock& top, LaneInt& matched,
+                      LaneInt& background)
+{
+    const LaneFloat d0 = x[0] - slot.mean[0], d1 = x[1] - slot.mean[1], d2 = x[2] - slot.mean[2];
+    LaneFloat distance = splat(0.0f);
+    distance += d0 * d0;
+    distance += d1 * d1;
+    distance += d2 * d2;
+    const LaneFloat limit = lambda * slot.sigma;
+    const LaneInt rank = splatInt(r);
+    const LaneInt hit =
+        (distance < limit * limit) & (rank < top.activeCount) & (matched == splatInt(-1));
+    matched = select(hit, rank, matched);
+    background |= hit & (rank < top.backgroundCount);
 }
 
 // Classify of every lane's sample (red, green, blue per lane); lanes outside
 // the mask live may come out as anything. Inline: it runs for every block of
 // every frame.
 // The steps of pixelModelGS::classify and isShadow, lane by lane: the same
-// operations in the same order, with the first matching rank kept. The
-// lower ranks are read only when a live lane has not matched a background
-// rank above them.
+// operations in the same order. The top ranks are tested without branches;
+// the lower ranks and the shadow test only when a live lane has not matched
+// a background rank among them.
 inline LaneAnswers classifyBlock(const TopBlock& top, const LowerBlock& lower,
-                          const LaneFloat x[dimensions], LaneInt live, const SharedParameters& p)
+                                 const LaneFloat x[dimensions], LaneInt live,
+                                 const SharedParameters& p)
 {
     const LaneFloat lambda = splat(p.matchThreshold);
     const LaneInt none = splatInt(-1);
     const LaneInt zero = splatInt(0);
     LaneInt matched = none;
     LaneInt background = zero;
-    for (int r = 0; r < components; ++r) {
-        const RankSlot& slot = rankSlot(top, lower, r);
-        const LaneFloat d0 = x[0] - slot.mean[0], d1 = x[1] - slot.mean[1],
-                        d2 = x[2] - slot.mean[2];
-        LaneFloat distance = splat(0.0f);
-        distance += d0 * d0;
-        distance += d1 * d1;
-        distance += d2 * d2;
-        const LaneFloat limit = lambda * slot.sigma;
-        const LaneInt rank = splatInt(r);
-        const LaneInt hit = (distance < limit * limit) & (rank < top.activeCount) & (matched == none);
-        matched = select(hit, rank, matched);
-        background |= hit & (rank < top.backgroundCount);
-        // Done when every live lane has its answer without a shadow test.
-        if ((laneBits(live & ~background)) == 0)
-            break;
-        if (!anyLane(live & (matched == none) & (splatInt(r + 1) < top.activeCount)))
-            break;
-    }
+    for (int r = 0; r < topRanks; ++r)
+        matchRank(top.slot[r], r, x, lambda, top, matched, background);
+    if (laneBits(live & ~background) != 0)
+        for (int r = topRanks; r < components; ++r)
+            matchRank(lower.slot[r - topRanks], r, x, lambda, top, matched, background);
     LaneInt shadow = zero;
     if (laneBits(live & ~background) != 0) {
         LaneFloat sampleSquared = splat(0.0f);

@@ -164,10 +164,17 @@ void classifyStoreColumns(const GridPass& pass, int begin, int end)
     const SharedParameters& p = storeParameters;
     float v[paddedRows];
     const LaneInt all = splatInt(-1);
-    for (int x = end - 1; x >= begin; --x) {
+    // Ascending, so that the blocks are read as one stream.
+    for (int x = begin; x < end; ++x) {
         for (int y0 = 0; y0 < rows; y0 += laneCount) {
             const int cell0 = storeIndex(x, y0);
             const StoredBlock block = storedBlock(cell0);
+            // The top blocks a few blocks ahead, fetched while this one works.
+            constexpr int ahead = 4;
+            const char* next = reinterpret_cast<const char*>(
+                topBlocks + std::min(cell0 / laneCount + ahead, storeBlocks - 1));
+            for (std::size_t offset = 0; offset < sizeof(TopBlock); offset += 64)
+                __builtin_prefetch(next + offset);
             // Usually every lane is a grid cell held in the block.
             std::uint32_t ownedBytes;
             static_assert(laneCount == sizeof ownedBytes, "one owned byte per lane");
