@@ -58,6 +58,20 @@ public:
         insert(value);
     }
 
+    // Builds a value from arguments directly in a new first node (no copy)
+    // and moves the cursor onto it.
+    template <typename... Arguments>
+    T& prependNew(Arguments&&... arguments)
+    {
+        cursor = sentinel;
+        ++count;
+        Node* node = new Node{T(static_cast<Arguments&&>(arguments)...), cursor, cursor->next};
+        cursor->next->prev = node;
+        cursor->next = node;
+        cursor = node;
+        return node->value;
+    }
+
     void gotoFirst()
     {
         if (count != 0)

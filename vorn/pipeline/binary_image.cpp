@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "regions.h"
 
@@ -71,10 +72,16 @@ void BinaryImage::drawInto(ZNTrgbImage& target) const
 }
 
 namespace {
+// The seed step the word-at-a-time skipping is written for: with step 2
+// the eight bytes before and after x cover every seed among the next 16.
+constexpr int regionSeedStepFastPath = 2;
+
 // The coordinate buffer and the fill stack outlive a call: a frame's scan
 // then costs no allocation (and no fresh pages) once the largest cap has been
 // seen. Regions are found on one thread only.
 struct FillScratch {
+    std::vector<std::int32_t> seeds, ordered;  // x, y pairs
+    std::vector<std::int32_t> columnStart;
     std::int32_t* pairs = nullptr;
     void* stack = nullptr;
     std::size_t capacity = 0;  // pixels
@@ -119,19 +126,75 @@ void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
         outOfTemporaryMemory();
     std::int32_t* buffer = scratch.pairs;
     StackEntry* stack = static_cast<StackEntry*>(scratch.stack);
-    for (int x = 1; x < width - 1; x += step)
-        for (int y = 1; y < height - 1; y += step) {
-            if (get(x, y) == 0)
-                continue;
-            int count = 0;
-            fillRegion(maxPixels, count, buffer, x, y, stack);
-            PixelRegion region(count);
-            for (int i = 0; i < count; ++i) {
-                region.x.data[i] = static_cast<float>(buffer[2 * i]);
-                region.y.data[i] = static_cast<float>(buffer[2 * i + 1]);
-            }
-            list.prepend(region);
+    // The seeds are visited column by column, top to bottom. The mask only
+    // loses pixels during the scan, so the seeds worth visiting are among
+    // those set before it: found here row by row, eight bytes at a time,
+    // then ordered by column (stable, so each column stays top to bottom).
+    const auto fillFrom = [&](int x, int y) {
+        int count = 0;
+        fillRegion(maxPixels, count, buffer, x, y, stack);
+        PixelRegion& region = list.prependNew(count);
+        for (int i = 0; i < count; ++i) {
+            region.x.data[i] = static_cast<float>(buffer[2 * i]);
+            region.y.data[i] = static_cast<float>(buffer[2 * i + 1]);
         }
+    };
+    const int lastX = width - 1, lastY = height - 1;  // seeds lie below both
+    if (lastX <= 1 || lastY <= 1)
+        return;
+    if (static_cast<std::int64_t>(width) * height > capacity) {
+        // A size beyond the buffers (being refused elsewhere): the plain scan,
+        // reading nothing past them.
+        for (int x = 1; x < lastX; x += step)
+            for (int y = 1; y < lastY; y += step)
+                if (get(x, y) != 0)
+                    fillFrom(x, y);
+        return;
+    }
+    std::vector<std::int32_t>& seeds = scratch.seeds;
+    std::vector<std::int32_t>& columnStart = scratch.columnStart;
+    seeds.clear();
+    columnStart.assign(static_cast<std::size_t>(lastX) + 1, 0);
+    for (int y = 1; y < lastY; y += step) {
+        const std::uint8_t* row = data + static_cast<std::ptrdiff_t>(width) * y;
+        int x = 1;
+        while (x < lastX) {
+            if (step == regionSeedStepFastPath && x + 16 <= lastX) {
+                std::uint64_t a, b;
+                std::memcpy(&a, row + x - 1, 8);
+                std::memcpy(&b, row + x + 7, 8);
+                if ((a | b) == 0) {
+                    x += 16;
+                    continue;
+                }
+            }
+            if (row[x] != 0) {
+                seeds.push_back(x);
+                seeds.push_back(y);
+                ++columnStart[static_cast<std::size_t>(x)];
+            }
+            x += step;
+        }
+    }
+    // Counting sort by column.
+    int total = 0;
+    for (std::int32_t& c : columnStart) {
+        const int n = c;
+        c = total;
+        total += n;
+    }
+    std::vector<std::int32_t>& ordered = scratch.ordered;
+    ordered.resize(seeds.size());
+    for (std::size_t i = 0; i < seeds.size(); i += 2) {
+        const std::size_t at = 2 * static_cast<std::size_t>(columnStart[seeds[i]]++);
+        ordered[at] = seeds[i];
+        ordered[at + 1] = seeds[i + 1];
+    }
+    for (std::size_t i = 0; i < ordered.size(); i += 2) {
+        const int x = ordered[i], y = ordered[i + 1];
+        if (data[x + width * y] != 0)
+            fillFrom(x, y);
+    }
 }
 
 void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y)
@@ -158,12 +221,33 @@ void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, i
 {
     static const int offsets[8][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1},
                                       {0, -1}, {-1, 1}, {-1, 0}, {-1, -1}};
+    // Away from the mask's edges every neighbour lies inside the buffer, so
+    // those pixels are read directly (the size fits the buffers).
+    const int w = width, h = height;
+    std::uint8_t* const pixels = data;
+    const bool fits = w > 0 && h > 0 && static_cast<std::int64_t>(w) * h <= capacity;
+    std::ptrdiff_t steps[8];
+    for (int i = 0; i < 8; ++i)
+        steps[i] = offsets[i][0] + static_cast<std::ptrdiff_t>(w) * offsets[i][1];
     int top = 0;
     stack[top++] = StackEntry{x, y};
     while (top > 0) {
         if (count > cap - 1)
             return;
         const StackEntry p = stack[--top];
+        if (fits && p.x > 0 && p.x < w - 1 && p.y > 0 && p.y < h - 1) {
+            std::uint8_t* const at = pixels + p.x + static_cast<std::ptrdiff_t>(w) * p.y;
+            if (*at == 0)
+                continue;
+            *at = 0;
+            buffer[2 * count] = p.x;
+            buffer[2 * count + 1] = p.y;
+            ++count;
+            for (int i = 0; i < 8; ++i)
+                if (at[steps[i]] != 0)
+                    stack[top++] = StackEntry{p.x + offsets[i][0], p.y + offsets[i][1]};
+            continue;
+        }
         if (get(p.x, p.y) == 0)
             continue;
         data[p.x + width * p.y] = 0;

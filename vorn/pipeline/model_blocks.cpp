@@ -352,11 +352,134 @@ LaneInt rareLanes(const CellBlock& b, const LaneAnswers& answers)
            (matched & inPhase & (targetCount >= splatInt(largestLaneCount)));
 }
 
+// The commonest learn: every lane of the block matched a component and
+// nothing rare happens. The same steps as learnLanes for that case, on the
+// stored block directly, each rank slot updated only when a lane matched it.
+// Returns false, with nothing written, when a matched component would move
+// in the ranking (learnLanes then does the block).
+bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], LaneInt rank,
+                  const SharedParameters& p)
+{
+    const LaneInt zero = splatInt(0), one = splatInt(1);
+    TopBlock& top = stored.top;
+    LearnBlock& l = stored.learn;
+    const LaneInt inPhase = l.learningPhase == one;
+    const LaneInt count = l.learnCount + (inPhase & one);
+    const LaneInt maintenance = l.maintenanceCounter + one;
+    LaneInt isTarget[components];
+    LaneInt targetCount = zero;
+    LaneFloat targetSigma = splat(0.0f);
+    for (int r = 0; r < components; ++r) {
+        isTarget[r] = rank == splatInt(r);
+        targetCount = select(isTarget[r], l.matchCount[r], targetCount);
+        targetSigma = select(isTarget[r], rankSlot(top, stored.lower, r).sigma, targetSigma);
+    }
+    if (anyLane((maintenance >= splatInt(maintenanceInterval)) | (inPhase & (count < one)) |
+                (inPhase & (targetCount >= splatInt(largestLaneCount)))))
+        return false;
+    const LaneInt ends = inPhase & (count >= splatInt(p.phaseEndCount));
+    LaneFloat rate = select(inPhase, splat(1.0f) / toFloat(count), l.learningRate);
+    rate = select(ends, splat(p.learningRateFloor), rate);
+    const LaneInt phase = select(ends, zero, l.learningPhase);
+    const LaneInt stillInPhase = phase == one;
+    const LaneInt active = top.activeCount;
+
+    LaneFloat maxSigma = l.maxSigma;
+    const LaneInt searchMax = targetSigma >= maxSigma;
+    if (anyLane(searchMax)) {
+        LaneFloat largest = splat(0.0f);
+        for (int r = 0; r < components; ++r) {
+            const LaneFloat sigma = rankSlot(top, stored.lower, r).sigma;
+            largest = select((splatInt(r) < active) & ~isTarget[r] & (sigma > largest), sigma,
+                             largest);
+        }
+        maxSigma = select(searchMax, largest, maxSigma);
+    }
+
+    const LaneFloat decay = splat(1.0f) - rate;
+    LaneFloat weights[components], keys[components];
+    LaneInt matches[components];
+    RankSlot slots[components];
+    bool slotChanged[components] = {};
+    for (int r = 0; r < components; ++r) {
+        const LaneInt other = (splatInt(r) < active) & ~isTarget[r];
+        const LaneFloat w = l.weight[r];
+        weights[r] = select(isTarget[r], decay * w + rate, select(other, w * decay, w));
+        keys[r] = select(other, l.key[r] * decay, l.key[r]);
+        matches[r] = l.matchCount[r];
+        if (!anyLane(isTarget[r]))
+            continue;
+        RankSlot slot = rankSlot(top, stored.lower, r);
+        const LaneInt follow = isTarget[r] & stillInPhase;
+        if (anyLane(follow)) {
+            const LaneInt next = matches[r] + one;
+            matches[r] = select(follow, next, matches[r]);
+            const LaneFloat rho = splat(1.0f) / toFloat(next);
+            const LaneFloat keep = splat(1.0f) - rho;
+            LaneFloat s = splat(0.0f);
+            LaneFloat mean[dimensions];
+            for (int j = 0; j < dimensions; ++j) {
+                mean[j] = keep * slot.mean[j] + rho * x[j];
+                const LaneFloat d = x[j] - mean[j];
+                s += d * d;
+            }
+            const LaneFloat sigma = squareRoot(keep * (slot.sigma * slot.sigma) + rho * s);
+            for (int j = 0; j < dimensions; ++j)
+                slot.mean[j] = select(follow, mean[j], slot.mean[j]);
+            slot.sigma = select(follow, sigma, slot.sigma);
+            slots[r] = slot;
+            slotChanged[r] = true;
+        }
+        maxSigma = select(isTarget[r] & (slot.sigma > maxSigma), slot.sigma, maxSigma);
+        keys[r] = select(isTarget[r], weights[r] / slot.sigma, keys[r]);
+    }
+    // A matched component that would move up or down: left to learnLanes.
+    LaneInt moves = zero;
+    for (int r = 0; r < components; ++r) {
+        if (r > 0)
+            moves |= isTarget[r] & (keys[r] > keys[r - 1]);
+        if (r < components - 1)
+            moves |= isTarget[r] & (splatInt(r) < active - one) & (keys[r] < keys[r + 1]);
+    }
+    if (anyLane(moves))
+        return false;
+
+    LaneInt counted = zero;
+    if (p.backgroundPortion > 0.0f) {
+        const LaneFloat portion = splat(p.backgroundPortion);
+        LaneFloat sum = splat(0.0f);
+        LaneInt going = splatInt(-1);
+        for (int r = 0; r < components; ++r) {
+            going &= (splatInt(r) < active) & (sum < portion);
+            sum = select(going, sum + weights[r], sum);
+            counted += going & one;
+        }
+    }
+    for (int r = 0; r < components; ++r)
+        if (slotChanged[r])
+            (r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks]) = slots[r];
+    top.backgroundCount = counted;
+    for (int r = 0; r < components; ++r) {
+        l.weight[r] = weights[r];
+        l.key[r] = keys[r];
+        l.matchCount[r] = matches[r];
+    }
+    l.learnCount = count;
+    l.maintenanceCounter = maintenance;
+    l.learningPhase = phase;
+    l.learningRate = rate;
+    l.maxSigma = maxSigma;
+    return true;
+}
+
 }  // namespace
 
 LaneInt learnBlock(const StoredBlock& stored, const LaneFloat x[dimensions],
                    const LaneAnswers& answers, LaneInt lanes, const SharedParameters& p)
 {
+    if (laneBits(lanes & (answers.matchedRank >= splatInt(0))) == (1u << laneCount) - 1 &&
+        learnMatched(stored, x, answers.matchedRank, p))
+        return splatInt(0);
     CellBlock b = loadBlock(stored);
     const LaneInt fallback = rareLanes(b, answers) & lanes;
     const LaneInt commit = lanes & ~fallback;

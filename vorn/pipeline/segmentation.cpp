@@ -93,6 +93,16 @@ void gatherColumns(const GridPass& pass, int begin, int end, std::uint32_t* out,
         }
         for (int x = begin; x < first; ++x)
             row[x * columnStride] = 0;
+        // A fresh frame is rarely cached, and each sampled row is a new
+        // stream to the hardware: the rows a little ahead are fetched now.
+        constexpr int rowsAhead = 4;
+        if (y + rowsAhead < pass.rows && 2 * (y + rowsAhead) < frame.height - 1) {
+            const char* from = reinterpret_cast<const char*>(
+                frame.pixelAddress(2 * first, 2 * (y + rowsAhead)));
+            const std::ptrdiff_t bytesAhead = static_cast<std::ptrdiff_t>(2) * (last - first) * bytes;
+            for (std::ptrdiff_t offset = 0; offset < bytesAhead; offset += 64)
+                __builtin_prefetch(from + offset);
+        }
         const std::uint8_t* p = frame.pixelAddress(2 * first, 2 * y);
         const std::ptrdiff_t stride = 2 * bytes;
         for (int x = first; x < last; ++x, p += stride)
