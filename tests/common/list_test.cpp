@@ -170,6 +170,35 @@ TEST(List, DestructionDestroysEachStoredValueOnceLastFirst)
     EXPECT_EQ(destroyed, (std::vector<std::string>{"c", "b", "a"}));
 }
 
+// Counts the copies made of it.
+struct Counted {
+    static int copies;
+    int value;
+    explicit Counted(int v = 0) : value(v) {}
+    Counted(const Counted& other) : value(other.value) { ++copies; }
+    Counted& operator=(const Counted&) = default;
+};
+int Counted::copies = 0;
+
+TEST(List, PrependNewBuildsTheValueInItsNodeAtTheFront)
+{
+    List<Counted> list;
+    list.append(Counted(1));
+    list.append(Counted(2));
+    Counted::copies = 0;
+    Counted& first = list.prependNew(7);
+    EXPECT_EQ(Counted::copies, 0);
+    EXPECT_EQ(list.count, 3);
+    EXPECT_EQ(&first, &list.current());  // the cursor is on the new node
+    std::vector<int> values;
+    list.gotoFirst();
+    for (int i = 0; i < list.count; ++i) {
+        values.push_back(list.current().value);
+        list.advance();
+    }
+    EXPECT_EQ(values, (std::vector<int>{7, 1, 2}));
+}
+
 TEST(List, PointerValuesAreNotOwned)
 {
     int target = 5;

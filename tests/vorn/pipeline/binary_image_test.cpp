@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/resource.h>
 
 #include <functional>
@@ -219,6 +221,74 @@ TEST(FindRegions, ExplicitStackFillMatchesTheRecursiveFillOnRandomMasks)
         for (int i = 0; i < a.capacity; ++i)
             ASSERT_EQ(a.data[i], b.data[i]);
     }
+}
+
+struct ScanCase {
+    const char* name;
+    int width, height;
+    int percentSet;
+    int step;
+};
+
+class FindRegionsScan : public ::testing::TestWithParam<ScanCase> {};
+
+// The seeds are found row by row (skipping empty stretches a word at a time)
+// and then visited column by column: the regions, their order and the mask
+// left behind must be those of the plain column-by-column scan.
+TEST_P(FindRegionsScan, FindsWhatTheColumnByColumnScanFinds)
+{
+    const ScanCase c = GetParam();
+    std::mt19937 random(11);
+    for (int round = 0; round < 5; ++round) {
+        BinaryImage a(c.width, c.height, 0, 0), b(c.width, c.height, 0, 0);
+        for (int i = 0; i < a.capacity; ++i)
+            a.data[i] = b.data[i] = static_cast<int>(random() % 1000) < 10 * c.percentSet ? 1 : 0;
+        std::vector<std::vector<int>> expected;  // front first
+        std::vector<int> buf(2 * 20000);
+        for (int x = 1; x < c.width - 1; x += c.step)
+            for (int y = 1; y < c.height - 1; y += c.step)
+                if (b.get(x, y) != 0) {
+                    int count = 0;
+                    recursiveFill(b, 20000, count, buf, x, y);
+                    expected.insert(expected.begin(),
+                                    std::vector<int>(buf.begin(), buf.begin() + 2 * count));
+                }
+        List<PixelRegion> list;
+        a.findRegions(20000, list, c.step);
+        std::vector<std::vector<int>> found;
+        for (PixelRegion* r : regionsOf(list)) {
+            std::vector<int> pairs;
+            for (int i = 0; i < r->pixelCount(); ++i) {
+                pairs.push_back(static_cast<int>(r->x.data[i]));
+                pairs.push_back(static_cast<int>(r->y.data[i]));
+            }
+            found.push_back(pairs);
+        }
+        ASSERT_EQ(found, expected) << "round " << round;
+        ASSERT_EQ(std::memcmp(a.data, b.data, static_cast<std::size_t>(a.capacity)), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, FindRegionsScan,
+                         ::testing::Values(ScanCase{"sparseWide", 320, 239, 2, 2},
+                                           ScanCase{"denseWide", 320, 239, 40, 2},
+                                           ScanCase{"oddWidthNearTheWordEdge", 19, 13, 5, 2},
+                                           ScanCase{"exactlyOneWordPair", 18, 9, 5, 2},
+                                           ScanCase{"stepThree", 101, 77, 10, 3},
+                                           ScanCase{"stepOne", 64, 48, 8, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FindRegions, ASizeLargerThanTheBuffersScansOnlyWhatTheyHold)
+{
+    BinaryImage mask(8, 8, 0, 0);
+    mask.set(3, 3, 1);
+    mask.set(5, 5, 1);
+    mask.setGeometry(0, 0, 8, 20);  // as while a too-large frame is refused
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    ASSERT_EQ(list.count, 2);
+    EXPECT_EQ(list.sentinel->next->value.x.data[0], 5.0f);  // found last, listed first
+    EXPECT_EQ(list.sentinel->prev->value.x.data[0], 3.0f);
 }
 
 TEST(FindRegions, ABlobOverTheCapIsSplitIntoCappedRegions)
