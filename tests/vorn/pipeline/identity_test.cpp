@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "segmentation.h"
+#include "shared_data.h"
 #include "synthetic_scene.h"
+#include "video_frames.h"
 
 namespace {
 
@@ -141,6 +144,7 @@ struct IdentityCase {
     int bytesPerPixel;
     int width = 640;
     int height = 480;
+    bool streetVideo = false;  // the recorded street instead of the synthetic scene
 };
 
 class FastSegmentation : public ::testing::TestWithParam<IdentityCase> {};
@@ -157,6 +161,15 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
     std::memset(trackCandidates, 0, sizeof trackCandidates);
     foregroundMask.clear();
 
+    std::unique_ptr<VideoFrames> video;
+    std::vector<std::uint8_t> videoFrame;
+    if (c.streetVideo) {
+        REQUIRE_SHARED_FILE(path, "video/vtest.avi");
+        video.reset(new VideoFrames(path, c.width, c.height));
+        if (!video->next(videoFrame))
+            GTEST_SKIP() << "the video could not be decoded (gst-launch-1.0 with gstreamer1.0-libav)";
+    }
+
     Answers answers;
     SyntheticScene scene(c.width, c.height, c.bytesPerPixel);
     const int halfWidth = c.width / 2, halfHeight = c.height / 2;
@@ -168,7 +181,12 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
         const bool learnNow = counter % 5 == 0;
         const bool drawBinary = frame % 7 == 3;
         ZNTrgbImage fast = scene.render(frame);
-        std::vector<std::uint8_t> referencePixels = scene.bytes();
+        if (video) {
+            if (frame > 0)
+                ASSERT_TRUE(video->next(videoFrame)) << "the video ended at frame " << frame;
+            fast.data = videoFrame.data();
+        }
+        std::vector<std::uint8_t> referencePixels(fast.data, fast.data + scene.bytes().size());
         ZNTrgbImage reference = fast;
         reference.data = referencePixels.data();
         foregroundMask.setGeometry(0, 0, halfWidth, halfHeight);
@@ -180,7 +198,8 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
 
         ASSERT_EQ(std::memcmp(foregroundMask.data, referenceMask.data, foregroundMask.capacity), 0)
             << "mask of frame " << frame;
-        ASSERT_TRUE(scene.bytes() == referencePixels) << "painted pixels of frame " << frame;
+        ASSERT_EQ(std::memcmp(fast.data, referencePixels.data(), referencePixels.size()), 0)
+            << "painted pixels of frame " << frame;
 
         const auto expected = referenceRegions(referenceMask);
         foregroundMask.findRegions(maxRegionPixels, regionList, regionSeedStep);
@@ -199,7 +218,7 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
         extractCandidates();
         extractCandidates(referenceList, referenceTable);
         expectSameCandidates(trackCandidates, referenceTable);
-        if (frame >= 10) {
+        if (frame >= 10 && !video) {
             EXPECT_GT(expected.size(), 0u) << "the moving blobs are found in frame " << frame;
         }
         if (frame == 29) {
@@ -230,7 +249,85 @@ INSTANTIATE_TEST_SUITE_P(Threads, FastSegmentation,
                                            IdentityCase{"twoThreads", 2, 4},
                                            IdentityCase{"threeThreadsThreeBytes", 3, 3},
                                            // Odd sizes: a grid column and row left over.
-                                           IdentityCase{"oddSizeTwoThreads", 2, 4, 323, 245}),
+                                           IdentityCase{"oddSizeTwoThreads", 2, 4, 323, 245},
+                                           IdentityCase{"streetVideoTwoThreads", 2, 4, 640, 480, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// States the lanes do not take (or steps too rare for them) go through the
+// cells' own models; a cell whose state no longer fits stays with its model.
+// Both sides get the same edits and must stay identical.
+TEST(FastSegmentationRareStates, GoThroughTheModelsWithTheSameResults)
+{
+    setSegmentationThreads(2);
+    rebuildPixelModels();
+    std::unique_ptr<pixelModelGS[]> referenceModels(new pixelModelGS[pixelModelCount]);
+    BinaryImage referenceMask(400, 350, 0, 0);
+    SyntheticScene scene(640, 480, 4);
+    Answers answers;
+    const auto run = [&](int from, int to) {
+        for (int frame = from; frame < to; ++frame) {
+            ZNTrgbImage fast = scene.render(frame);
+            std::vector<std::uint8_t> referencePixels = scene.bytes();
+            ZNTrgbImage reference = fast;
+            reference.data = referencePixels.data();
+            const bool learnNow = (frame + 1) % 5 == 0;
+            foregroundMask.setGeometry(0, 0, 320, 240);
+            referenceMask.setGeometry(0, 0, 320, 240);
+            segmentFrame(fast, learnNow, false);
+            referenceSegment(reference, learnNow, false, referenceModels.get(), referenceMask, answers);
+            ASSERT_EQ(std::memcmp(foregroundMask.data, referenceMask.data, foregroundMask.capacity), 0)
+                << "mask of frame " << frame;
+        }
+    };
+    run(0, 12);
+    syncPixelModels();
+
+    // Each edit goes to every cell of one grid column, so that it meets
+    // blocks whose cells all matched as well as blocks with new colours.
+    struct Edit {
+        const char* what;
+        int x;
+        std::function<void(pixelModelGS&)> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"renormalises on its next learn", 100,
+         [](pixelModelGS& m) { m.maintenanceCounter = 99999; }},
+        {"a learning count that falls to zero", 101,
+         [](pixelModelGS& m) { m.learnCount = -1; }},
+        {"a ranking that is not a permutation", 102,
+         [](pixelModelGS& m) { m.order[1] = m.order[0]; }},
+        {"other parameters", 103, [](pixelModelGS& m) { m.matchThreshold = 2.5f; }},
+        {"an empty model whose first rank is not component 0", 104,
+         [](pixelModelGS& m) {
+             m.activeCount = 0;
+             m.backgroundCount = 0;
+             const std::int32_t rotated[5] = {2, 0, 1, 3, 4};
+             std::memcpy(m.order, rotated, sizeof rotated);
+         }},
+        {"a match count beyond the lanes' exact range", 105,
+         [](pixelModelGS& m) {
+             for (int k = 0; k < m.K; ++k)
+                 m.matchCount[k] = 0x7ffffff8u;
+         }},
+    };
+    for (const Edit& e : edits)
+        for (int y = 0; y < 239; ++y) {
+            e.apply(pixelModels[modelIndex(e.x, y)]);
+            e.apply(referenceModels[modelIndex(e.x, y)]);
+        }
+    run(12, 42);
+    syncPixelModels();
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        for (int y = 0; y < 239 && !HasFatalFailure(); ++y)
+            expectSameModel(pixelModels[modelIndex(e.x, y)], referenceModels[modelIndex(e.x, y)],
+                            modelIndex(e.x, y));
+    }
+    for (int i = 0; i < pixelModelCount; ++i) {
+        expectSameModel(pixelModels[i], referenceModels[i], i);
+        if (HasFatalFailure())
+            return;
+    }
+}
 
 }  // namespace
