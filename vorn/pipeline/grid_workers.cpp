@@ -2,12 +2,25 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// About a millisecond of busy waiting before the caller sleeps.
+constexpr int joinSpins = 20000;
+
+inline void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 class WorkerPool {
 public:
@@ -44,8 +57,12 @@ public:
         }
         wake.notify_all();
         job(0, parts);
+        // The other parts usually end within a few microseconds of this
+        // one, sooner than a sleeping thread is woken: wait busily first.
+        for (int spin = 0; spin < joinSpins && pending.load(std::memory_order_acquire) != 0; ++spin)
+            pause();
         std::unique_lock<std::mutex> lock(mutex);
-        finished.wait(lock, [this] { return pending == 0; });
+        finished.wait(lock, [this] { return pending.load(std::memory_order_relaxed) == 0; });
         current = nullptr;
     }
 
@@ -69,7 +86,7 @@ private:
                 continue;  // this round needs fewer threads
             (*job)(part, parts);
             std::lock_guard<std::mutex> lock(mutex);
-            if (--pending == 0)
+            if (pending.fetch_sub(1, std::memory_order_release) == 1)
                 finished.notify_one();
         }
     }
@@ -81,7 +98,7 @@ private:
     std::condition_variable finished;
     const std::function<void(int, int)>* current = nullptr;
     int currentParts = 0;
-    int pending = 0;
+    std::atomic<int> pending{0};
     unsigned long generation = 0;
     bool stopping = false;
 };

@@ -1,6 +1,7 @@
 #include "segmentation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -16,6 +17,9 @@ int defaultThreads()
 }
 
 int threadCount = defaultThreads();
+// Column chunks per thread when the grid is shared. One each measured best:
+// smaller chunks cost more in streams restarted than they gain in balance.
+constexpr int columnChunksPerThread = 1;
 
 // What each cell answered in the last frame, for the classification map.
 enum : std::uint8_t { answeredBackground, answeredShadow, answeredOther };
@@ -330,14 +334,21 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
     // Every cell is sampled before anything is painted. The map is painted
     // right of column halfWidth - 1 and the sequential right-to-left scan
     // never samples there after painting, so the results are the same.
+    // The columns go out in chunks to whichever thread is free, so a worker
+    // that wakes late (tens of microseconds on a virtual machine) leaves its
+    // chunk to a thread that is already running.
     const int parts = std::min(threadCount, halfWidth);
-    runInParts(parts, [&pass, halfWidth, staticModels](int part, int count) {
-        const int begin = static_cast<int>(static_cast<std::int64_t>(halfWidth) * part / count);
-        const int end = static_cast<int>(static_cast<std::int64_t>(halfWidth) * (part + 1) / count);
-        if (staticModels)
-            classifyStoreColumns(pass, begin, end);
-        else
-            classifyModelColumns(pass, begin, end);
+    const int chunks = parts == 1 ? 1 : std::min(halfWidth, columnChunksPerThread * parts);
+    std::atomic<int> nextChunk(0);
+    runInParts(parts, [&](int, int) {
+        for (int chunk = nextChunk.fetch_add(1); chunk < chunks; chunk = nextChunk.fetch_add(1)) {
+            const int begin = static_cast<int>(static_cast<std::int64_t>(halfWidth) * chunk / chunks);
+            const int end = static_cast<int>(static_cast<std::int64_t>(halfWidth) * (chunk + 1) / chunks);
+            if (staticModels)
+                classifyStoreColumns(pass, begin, end);
+            else
+                classifyModelColumns(pass, begin, end);
+        }
     });
 
     if (drawBinary) {
