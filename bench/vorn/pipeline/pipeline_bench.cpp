@@ -3,7 +3,9 @@
 // connected-component labelling, on the same 640 x 480 frame sequences: the
 // real street video and a synthetic scene. Every iteration is one full
 // five-frame cycle, so the learning frame counts; times are per frame.
-// Also the rebuild of all 140 000 pixel models.
+// Also the rebuild of all 140 000 pixel models. Each benchmark runs five
+// times and the summary takes the median run: on a shared (virtual) machine
+// single runs of a few seconds vary by a fifth or more.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/bgsegm.hpp>
@@ -11,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/background_segm.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -80,11 +83,12 @@ const Sequence& syntheticSequence()
 
 const Sequence& sequenceFor(int which) { return which == 0 ? realSequence() : syntheticSequence(); }
 
-// Per-frame milliseconds of the last run of each benchmark, for the summary.
-std::map<std::string, double> frameMilliseconds;
-// The same in processor time of the whole process (every thread): on a
-// machine shared with other work this is the steadier figure.
-std::map<std::string, double> cpuMilliseconds;
+constexpr int repetitions = 5;
+
+// Per-frame milliseconds of every run of each benchmark, for the summary.
+std::map<std::string, std::vector<double>> frameMilliseconds;
+// The same in processor time of the whole process (every thread).
+std::map<std::string, std::vector<double>> cpuMilliseconds;
 
 double processSeconds()
 {
@@ -99,8 +103,8 @@ void record(benchmark::State& state, const std::string& name, double seconds, do
     state.counters["frame_ms"] = benchmark::Counter(1000.0 * seconds / static_cast<double>(frames));
     state.counters["cpu_frame_ms"] =
         benchmark::Counter(1000.0 * cpuSeconds / static_cast<double>(frames));
-    frameMilliseconds[name] = 1000.0 * seconds / static_cast<double>(frames);
-    cpuMilliseconds[name] = 1000.0 * cpuSeconds / static_cast<double>(frames);
+    frameMilliseconds[name].push_back(1000.0 * seconds / static_cast<double>(frames));
+    cpuMilliseconds[name].push_back(1000.0 * cpuSeconds / static_cast<double>(frames));
 }
 
 // One frame of the pipeline as the tracker runs it.
@@ -209,7 +213,7 @@ void BM_RebuildPixelModels(benchmark::State& state)
         ++rebuilds;
     }
     state.counters["rebuild_ms"] = benchmark::Counter(1000.0 * seconds / static_cast<double>(rebuilds));
-    frameMilliseconds["rebuild"] = 1000.0 * seconds / static_cast<double>(rebuilds);
+    frameMilliseconds["rebuild"].push_back(1000.0 * seconds / static_cast<double>(rebuilds));
 }
 
 // Arguments: sequence (0 real, 1 synthetic), threads, [subtractor (0 MOG2, 1 bgsegm MOG)].
@@ -227,14 +231,34 @@ void openCVArguments(benchmark::internal::Benchmark* b)
                 b->Args({which, threads, kind});
 }
 
-BENCHMARK(BM_RebuildPixelModels)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Ours)->Apply(oursArguments)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OpenCV)->Apply(openCVArguments)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RebuildPixelModels)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(repetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Ours)
+    ->Apply(oursArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(repetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenCV)
+    ->Apply(openCVArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(repetitions)
+    ->ReportAggregatesOnly(true);
 
-double get(const std::string& name, const std::map<std::string, double>& from = frameMilliseconds)
+// The median run (0 when the benchmark did not run).
+double get(const std::string& name,
+           const std::map<std::string, std::vector<double>>& from = frameMilliseconds)
 {
     const auto it = from.find(name);
-    return it == from.end() ? 0.0 : it->second;
+    if (it == from.end() || it->second.empty())
+        return 0.0;
+    std::vector<double> runs = it->second;
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
 }
 
 }  // namespace
@@ -247,7 +271,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nPer-frame milliseconds (640 x 480 frames, averaged over five-frame cycles)\n");
+    std::printf("\nPer-frame milliseconds (640 x 480 frames, averaged over five-frame cycles; "
+                "median of %d runs)\n", repetitions);
     std::printf("%-10s %-28s %10s %10s\n", "sequence", "pipeline", "1 thread", "2 threads");
     for (const char* seq : {"real", "synthetic"}) {
         const std::string s = seq;

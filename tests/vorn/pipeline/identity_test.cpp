@@ -1,8 +1,8 @@
 // The fast segmentation (direct sampling, all cells before any painting, the
-// grid split across threads, plain background cells answered from their
-// compact records without touching the model) against the plain sequential
-// definition, on the same frame sequence: masks, painted frames, regions,
-// candidates and every model must be identical.
+// grid split across threads, the models' state worked on four cells at a
+// time in lane blocks and written back by syncPixelModels) against the plain
+// sequential definition, on the same frame sequences: masks, painted frames,
+// regions, candidates and every model must be identical.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -182,8 +182,9 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
         const bool drawBinary = frame % 7 == 3;
         ZNTrgbImage fast = scene.render(frame);
         if (video) {
-            if (frame > 0)
+            if (frame > 0) {
                 ASSERT_TRUE(video->next(videoFrame)) << "the video ended at frame " << frame;
+            }
             fast.data = videoFrame.data();
         }
         std::vector<std::uint8_t> referencePixels(fast.data, fast.data + scene.bytes().size());
