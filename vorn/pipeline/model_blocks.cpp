@@ -147,6 +147,27 @@ inline bool sameSlot(const RankSlot& a, const RankSlot& b)
 
 }  // namespace
 
+namespace {
+
+// The fields a CellBlock shares with a LearnBlock, either way.
+template <typename From, typename To>
+void copyLearnState(const From& from, To& to)
+{
+    for (int r = 0; r < components; ++r) {
+        to.weight[r] = from.weight[r];
+        to.key[r] = from.key[r];
+        to.matchCount[r] = from.matchCount[r];
+        to.component[r] = from.component[r];
+    }
+    to.learnCount = from.learnCount;
+    to.maintenanceCounter = from.maintenanceCounter;
+    to.learningPhase = from.learningPhase;
+    to.learningRate = from.learningRate;
+    to.maxSigma = from.maxSigma;
+}
+
+}  // namespace
+
 CellBlock loadBlock(const StoredBlock& stored)
 {
     CellBlock b;
@@ -158,18 +179,7 @@ CellBlock loadBlock(const StoredBlock& stored)
     }
     b.activeCount = stored.top.activeCount;
     b.backgroundCount = stored.top.backgroundCount;
-    const LearnBlock& l = stored.learn;
-    for (int r = 0; r < components; ++r) {
-        b.weight[r] = l.weight[r];
-        b.key[r] = l.key[r];
-        b.matchCount[r] = l.matchCount[r];
-        b.component[r] = l.component[r];
-    }
-    b.learnCount = l.learnCount;
-    b.maintenanceCounter = l.maintenanceCounter;
-    b.learningPhase = l.learningPhase;
-    b.learningRate = l.learningRate;
-    b.maxSigma = l.maxSigma;
+    copyLearnState(stored.learn, b);
     return b;
 }
 
@@ -188,21 +198,29 @@ void storeBlock(const CellBlock& b, const StoredBlock& stored)
     }
     stored.top.activeCount = b.activeCount;
     stored.top.backgroundCount = b.backgroundCount;
-    LearnBlock& l = stored.learn;
-    for (int r = 0; r < components; ++r) {
-        l.weight[r] = b.weight[r];
-        l.key[r] = b.key[r];
-        l.matchCount[r] = b.matchCount[r];
-        l.component[r] = b.component[r];
-    }
-    l.learnCount = b.learnCount;
-    l.maintenanceCounter = b.maintenanceCounter;
-    l.learningPhase = b.learningPhase;
-    l.learningRate = b.learningRate;
-    l.maxSigma = b.maxSigma;
+    copyLearnState(b, stored.learn);
 }
 
 namespace {
+
+// pixelModelGS::updateBackgroundCount lane by lane: the top ranks whose
+// weights, added in rank order, first reach the background portion.
+LaneInt backgroundCount(const LaneFloat weight[components], LaneInt active,
+                        const SharedParameters& p)
+{
+    LaneInt counted = splatInt(0);
+    if (p.backgroundPortion > 0.0f) {
+        const LaneFloat portion = splat(p.backgroundPortion);
+        LaneFloat sum = splat(0.0f);
+        LaneInt going = splatInt(-1);
+        for (int r = 0; r < components; ++r) {
+            going &= (splatInt(r) < active) & (sum < portion);
+            sum = select(going, sum + weight[r], sum);
+            counted += going & splatInt(1);
+        }
+    }
+    return counted;
+}
 
 // The steps of pixelModelGS::learn and addComponent, lane by lane, from state
 // b into n. Each lane is in one of four cases: its sample matched a
@@ -320,18 +338,8 @@ void learnLanes(const CellBlock& b, CellBlock& n, const LaneFloat x[dimensions],
 
     // The background count: the first component adds one, the others count
     // weights in rank order up to the background portion.
-    LaneInt counted = zero;
-    if (p.backgroundPortion > 0.0f) {
-        const LaneFloat portion = splat(p.backgroundPortion);
-        LaneFloat sum = splat(0.0f);
-        LaneInt going = splatInt(-1);
-        for (int r = 0; r < components; ++r) {
-            going &= (splatInt(r) < n.activeCount) & (sum < portion);
-            sum = select(going, sum + n.weight[r], sum);
-            counted += going & one;
-        }
-    }
-    n.backgroundCount = select(first, b.backgroundCount + one, counted);
+    n.backgroundCount =
+        select(first, b.backgroundCount + one, backgroundCount(n.weight, n.activeCount, p));
 
 }
 
@@ -444,17 +452,7 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
     if (anyLane(moves))
         return false;
 
-    LaneInt counted = zero;
-    if (p.backgroundPortion > 0.0f) {
-        const LaneFloat portion = splat(p.backgroundPortion);
-        LaneFloat sum = splat(0.0f);
-        LaneInt going = splatInt(-1);
-        for (int r = 0; r < components; ++r) {
-            going &= (splatInt(r) < active) & (sum < portion);
-            sum = select(going, sum + weights[r], sum);
-            counted += going & one;
-        }
-    }
+    const LaneInt counted = backgroundCount(weights, active, p);
     for (int r = 0; r < components; ++r)
         if (slotChanged[r])
             (r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks]) = slots[r];
