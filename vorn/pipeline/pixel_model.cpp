@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-static_assert(offsetof(pixelModelGS, inlineStore) == 32, "classify's data starts in line 0");
 static_assert(sizeof(pixelModelGS) % 64 == 0, "models start on cache lines");
-static_assert(offsetof(pixelModelGS, maxSigma) < 256, "learn's scalars lie in the first four lines");
 
 namespace {
 // Learn calls between two renormalisations.

@@ -8,11 +8,10 @@
 #include <cmath>
 #include <cstdint>
 
-// Field order follows use: the first cache line holds everything a classify
-// of a background colour reads or writes (counts, match, threshold, ranking,
-// sample), the second the means and the first sigma. With the station's sizes
-// (K 5, D 3) the arrays live inside the object, so the 140 000 models form one
-// contiguous stream; larger models keep their arrays on the heap.
+// With the station's sizes (K 5, D 3) the arrays live inside the object, so
+// the 140 000 models need no allocation each; larger models keep their arrays
+// on the heap. Frames are segmented on a working copy of the static models
+// laid out for several cells at a time (segmentation.h).
 class alignas(64) pixelModelGS {
 public:
     std::int32_t D;  // dimensions of a sample
@@ -64,10 +63,7 @@ public:
     void updateBackgroundCount();
 
 private:
-    // The arrays as the model's operations address them. With the station's
-    // sizes they are found from the object's first line (D and K) at fixed
-    // places in inlineStore, so classify, isShadow and learn never read the
-    // pointer fields in the object's last line; other sizes use the pointers.
+    // The arrays as the model's operations address them.
     struct Arrays {
         std::int32_t* order;
         float* sample;
@@ -77,16 +73,7 @@ private:
         float* key;
         std::uint32_t* matchCount;
     };
-    Arrays arrays() const
-    {
-        if (K == stationK && D == stationD) {
-            std::uint32_t* base = const_cast<std::uint32_t*>(inlineStore);
-            float* f = reinterpret_cast<float*>(base);
-            return Arrays{reinterpret_cast<std::int32_t*>(base), f + 5, f + 8, f + 23,
-                          f + 28, f + 33, base + 38};
-        }
-        return Arrays{order, sample, mean, sigma, weight, key, matchCount};
-    }
+    Arrays arrays() const { return Arrays{order, sample, mean, sigma, weight, key, matchCount}; }
     void allocate(int D, int K);
     void release();
     float squaredDistance(const float* x, int k) const;
@@ -104,43 +91,9 @@ inline float pixelModelGS::squaredDistance(const float* x, int k) const
     return d2;
 }
 
-// Inline: this runs once per grid cell per frame. With the station's sizes
-// the arrays sit at fixed places in the object's first two cache lines, so
-// the common case reads nothing else; other sizes go through the pointers.
-// Both paths do the same arithmetic in the same order.
+// Inline: the reference path and model-owned cells classify through here.
 inline float pixelModelGS::classify(const float* x)
 {
-    if (K == stationK && D == stationD) {
-        const std::int32_t* rank = reinterpret_cast<const std::int32_t*>(inlineStore);
-        float* recorded = reinterpret_cast<float*>(inlineStore + stationK);
-        const float* means = recorded + stationD;
-        const float* sigmas = means + stationK * stationD;
-        lastWasShadow = 0;
-        recorded[0] = x[0];
-        recorded[1] = x[1];
-        recorded[2] = x[2];
-        const int n = activeCount;
-        for (int r = 0; r < n; ++r) {
-            const int k = rank[r];
-            const float* m = means + k * stationD;
-            const float d0 = x[0] - m[0], d1 = x[1] - m[1], d2 = x[2] - m[2];
-            float distance = 0.0f;
-            distance += d0 * d0;
-            distance += d1 * d1;
-            distance += d2 * d2;
-            const float limit = matchThreshold * sigmas[k];
-            if (distance < limit * limit) {
-                matchedRank = r;
-                if (r < backgroundCount)
-                    return 1.0f;
-                lastWasShadow = isShadow();
-                return lastWasShadow == 1 ? 0.8f : 0.5f;
-            }
-        }
-        matchedRank = -1;
-        lastWasShadow = isShadow();
-        return lastWasShadow == 1 ? 0.8f : 0.0f;
-    }
     lastWasShadow = 0;
     for (int j = 0; j < D; ++j)
         sample[j] = x[j];
