@@ -29,7 +29,6 @@ struct GridPass {
     const ZNTrgbImage* frame;
     pixelModelGS* models;
     BinaryImage* mask;
-    int halfWidth;
     int rows;             // grid rows classified: halfHeight - 1
     bool learnNow;
     bool keepAnswers;
@@ -324,7 +323,6 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
     pass.frame = &frame;
     pass.models = models;
     pass.mask = &mask;
-    pass.halfWidth = halfWidth;
     pass.rows = rows;
     pass.learnNow = learnNow;
     pass.keepAnswers = drawBinary;
