@@ -24,7 +24,6 @@ constexpr int components = pixelModelGS::stationK;  // K
 constexpr int dimensions = pixelModelGS::stationD;  // D
 // Grid rows per column in this layout: 350 padded to whole blocks.
 constexpr int paddedRows = 352;
-constexpr int blocksPerColumn = paddedRows / laneCount;
 static_assert(paddedRows % laneCount == 0, "a column is whole blocks");
 
 // The state of laneCount cells of one column, whole, as the learn step works
