@@ -56,14 +56,7 @@ Viewer::Viewer(int& argc, char** argv, const char* text, int w, int h)
     glutReshapeFunc(viewerReshape);
     glutDisplayFunc(viewerDisplay);
 
-    const GLfloat ambient[] = {0.1f, 0.1f, 0.1f, 1.0f};
-    const GLfloat diffuse[] = {1.2f, 1.2f, 1.2f, 1.0f};
-    const GLfloat specular[] = {0.9f, 0.9f, 0.9f, 1.0f};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
+    applyViewerLight();
 
     cullBackFaces = true;
     glEnable(GL_DEPTH_TEST);
@@ -245,4 +238,16 @@ void viewerDisplay()
 {
     if (theViewer != nullptr)
         theViewer->display();
+}
+
+void applyViewerLight()
+{
+    const GLfloat ambient[] = {0.1f, 0.1f, 0.1f, 1.0f};
+    const GLfloat diffuse[] = {1.2f, 1.2f, 1.2f, 1.0f};
+    const GLfloat specular[] = {0.9f, 0.9f, 0.9f, 1.0f};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
 }

@@ -53,6 +53,9 @@ public:
 // The one viewer; every GLUT callback reaches it through this pointer.
 extern Viewer* theViewer;
 
+// The viewer's light: its colours, with lighting and the light switched on.
+void applyViewerLight();
+
 // The GLUT callbacks the viewer registers, callable directly by tests.
 void viewerKeyboard(unsigned char key, int x, int y);
 void viewerMouse(int button, int state, int x, int y);

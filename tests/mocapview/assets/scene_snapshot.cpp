@@ -1,5 +1,7 @@
 #include "scene_snapshot.h"
 
+#include "viewer.h"
+
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <png.h>
@@ -91,14 +93,7 @@ SnapshotWindow::SnapshotWindow(int w, int h) : width(w), height(h)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     // The viewer's light and depth state.
-    const GLfloat ambient[] = {0.1f, 0.1f, 0.1f, 1.0f};
-    const GLfloat diffuse[] = {1.2f, 1.2f, 1.2f, 1.0f};
-    const GLfloat specular[] = {0.9f, 0.9f, 0.9f, 1.0f};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
+    applyViewerLight();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
