@@ -12,6 +12,10 @@ namespace {
 
 // About a millisecond of busy waiting before the caller sleeps.
 constexpr int joinSpins = 20000;
+// How long an idle worker watches for the next job before it sleeps, about
+// two milliseconds: waking a sleeping thread takes tens of microseconds, a
+// large part of a frame, while frames follow one another closely.
+constexpr int idleSpins = 40000;
 
 inline void pause()
 {
@@ -73,10 +77,13 @@ private:
         for (;;) {
             const std::function<void(int, int)>* job;
             int parts;
+            for (int spin = 0; spin < idleSpins && generation.load(std::memory_order_acquire) == seen;
+                 ++spin)
+                pause();
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [&] { return generation != seen; });
-                seen = generation;
+                wake.wait(lock, [&] { return generation.load(std::memory_order_relaxed) != seen; });
+                seen = generation.load(std::memory_order_relaxed);
                 if (stopping)
                     return;
                 job = current;
@@ -99,7 +106,8 @@ private:
     const std::function<void(int, int)>* current = nullptr;
     int currentParts = 0;
     std::atomic<int> pending{0};
-    unsigned long generation = 0;
+    // Changed under the mutex; read without it by spinning workers.
+    std::atomic<unsigned long> generation{0};
     bool stopping = false;
 };
 

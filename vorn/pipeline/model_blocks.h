@@ -96,9 +96,17 @@ struct SharedParameters {
 // What classify found for each lane.
 struct LaneAnswers {
     LaneInt matchedRank;  // -1 for none
-    LaneInt shadow;       // the shadow flag classify records (0 or 1)
-    LaneFloat value;      // 1.0, 0.8, 0.5 or 0.0
+    LaneInt shadow;       // the shadow flag classify records (a mask)
+    LaneInt background;   // matched a background rank (a mask)
 };
+
+// What classify returns: 1.0, 0.8, 0.5 or 0.0.
+inline LaneFloat answerValue(const LaneAnswers& a)
+{
+    return select(a.background, splat(1.0f),
+                  select(a.shadow, splat(0.8f),
+                         select(a.matchedRank != splatInt(-1), splat(0.5f), splat(0.0f))));
+}
 
 bool sameParameters(const pixelModelGS& model, const SharedParameters& p);
 SharedParameters parametersOf(const pixelModelGS& model);
@@ -190,10 +198,8 @@ inline LaneAnswers classifyBlock(const TopBlock& top, const LowerBlock& lower,
     }
     LaneAnswers a;
     a.matchedRank = matched;
-    a.shadow = shadow & splatInt(1);
-    a.value = select(background, splat(1.0f),
-                     select(shadow, splat(0.8f),
-                            select(matched != none, splat(0.5f), splat(0.0f))));
+    a.shadow = shadow;
+    a.background = background;
     return a;
 }
 

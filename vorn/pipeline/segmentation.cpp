@@ -1,7 +1,6 @@
 #include "segmentation.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -17,9 +16,6 @@ int defaultThreads()
 }
 
 int threadCount = defaultThreads();
-// Column chunks per thread when the grid is shared. One each measured best:
-// smaller chunks cost more in streams restarted than they gain in balance.
-constexpr int columnChunksPerThread = 1;
 
 // What each cell answered in the last frame, for the classification map.
 enum : std::uint8_t { answeredBackground, answeredShadow, answeredOther };
@@ -48,8 +44,17 @@ modelblocks::LearnBlock learnBlocks[storeBlocks];
 std::uint32_t cellSamples[storeCells];
 // Per cell: matched rank in the low byte (signed), the shadow flag at bit 8,
 // and bit 16 set when these and the sample are newer than the model's.
+// The top byte remembers what classify answered for the stored sample while
+// the cell's state has not changed since (bit 31 set): a static camera sees
+// the same colour in most cells from one frame to the next, and classify is
+// a function of the sample and the state, so that answer is exact.
 std::int32_t cellRecord[storeCells];
 constexpr std::int32_t recordShadow = 1 << 8, recordClassified = 1 << 16;
+constexpr int memoShift = 24;  // matched rank + 1 in bits 24-26
+constexpr std::int32_t memoShadow = 1 << 27, memoBackground = 1 << 28;
+constexpr std::int32_t memoCurrent = static_cast<std::int32_t>(1u << 31);
+// A gathered sample with this bit set equals the one stored before it.
+constexpr std::uint32_t sampleRepeated = 1u << 24;
 std::uint8_t modelOwned[storeCells];
 modelblocks::SharedParameters storeParameters;
 bool storeValid = false;
@@ -66,7 +71,7 @@ void unpackSample(std::uint32_t packed, float* sample)
 {
     sample[0] = static_cast<float>(packed & 0xff);
     sample[1] = static_cast<float>((packed >> 8) & 0xff);
-    sample[2] = static_cast<float>(packed >> 16);
+    sample[2] = static_cast<float>((packed >> 16) & 0xff);
 }
 
 inline std::uint32_t packedSample(const std::uint8_t* pixel)
@@ -78,9 +83,18 @@ inline std::uint32_t packedSample(const std::uint8_t* pixel)
 // Reads the samples of columns [begin, end) row by row into out (column
 // begin first, columnStride apart): the frame is read in memory order, and the writes of
 // one row land in one line per column, which the next rows fill while it is
-// still cached. Border samples read as black.
+// still cached. Border samples read as black. With markRepeats, out holds
+// the previous samples and each new one is marked when it repeats its
+// predecessor.
+template <bool markRepeats>
 void gatherColumns(const GridPass& pass, int begin, int end, std::uint32_t* out, int columnStride)
 {
+    const auto put = [](std::uint32_t& at, std::uint32_t sample) {
+        if (markRepeats)
+            at = sample | ((at & 0xffffffu) == sample ? sampleRepeated : 0u);
+        else
+            at = sample;
+    };
     const ZNTrgbImage& frame = *pass.frame;
     // Interior columns: 0 < 2x < width - 1.
     const int first = std::max(begin, 1);
@@ -91,11 +105,11 @@ void gatherColumns(const GridPass& pass, int begin, int end, std::uint32_t* out,
         const bool rowInterior = 2 * y > 0 && 2 * y < frame.height - 1;
         if (!rowInterior || first >= last) {
             for (int x = begin; x < end; ++x)
-                row[x * columnStride] = 0;
+                put(row[x * columnStride], 0);
             continue;
         }
         for (int x = begin; x < first; ++x)
-            row[x * columnStride] = 0;
+            put(row[x * columnStride], 0);
         // A fresh frame is rarely cached, and each sampled row is a new
         // stream to the hardware: the rows a little ahead are fetched now.
         constexpr int rowsAhead = 4;
@@ -109,9 +123,9 @@ void gatherColumns(const GridPass& pass, int begin, int end, std::uint32_t* out,
         const std::uint8_t* p = frame.pixelAddress(2 * first, 2 * y);
         const std::ptrdiff_t stride = 2 * bytes;
         for (int x = first; x < last; ++x, p += stride)
-            row[x * columnStride] = packedSample(p);
+            put(row[x * columnStride], packedSample(p));
         for (int x = std::max(last, first); x < end; ++x)
-            row[x * columnStride] = 0;
+            put(row[x * columnStride], 0);
     }
 }
 
@@ -138,6 +152,17 @@ void writeColumn(const GridPass& pass, int x, const float* v)
     }
 }
 
+// Whether every cell of the block at cell repeats a sample whose answers are
+// remembered (cells not in the grid or model-owned may count either way).
+inline bool repeatsAll(int cell)
+{
+    LaneInt packed, record;
+    std::memcpy(&packed, cellSamples + cell, sizeof packed);
+    std::memcpy(&record, cellRecord + cell, sizeof record);
+    return laneBits(((packed & splatInt(sampleRepeated)) != 0) & ((record & splatInt(memoCurrent)) != 0)) ==
+           (1u << laneCount) - 1;
+}
+
 // A learn step too rare for the lanes, through a model of the cell's state.
 // The cell goes back to its lane when it fits, else its model owns it.
 void learnThroughModel(int cell, int model, const float* sample)
@@ -158,7 +183,7 @@ void learnThroughModel(int cell, int model, const float* sample)
         modelblocks::packLane(m, block, lane);
         modelblocks::storeBlock(block, stored);
         // Renormalising may have moved the matched component.
-        cellRecord[cell] = (cellRecord[cell] & ~0xff) | (m.matchedRank & 0xff);
+        cellRecord[cell] = (cellRecord[cell] & ~(0xff | memoCurrent)) | (m.matchedRank & 0xff);
     } else {
         pixelModels[model] = m;
         modelOwned[cell] = 1;
@@ -172,7 +197,7 @@ void learnThroughModel(int cell, int model, const float* sample)
 void classifyStoreColumns(const GridPass& pass, int begin, int end)
 {
     using namespace modelblocks;
-    gatherColumns(pass, begin, end, cellSamples + storeIndex(begin, 0), paddedRows);
+    gatherColumns<true>(pass, begin, end, cellSamples + storeIndex(begin, 0), paddedRows);
     const int rows = pass.rows;
     const SharedParameters& p = storeParameters;
     float v[paddedRows];
@@ -182,12 +207,15 @@ void classifyStoreColumns(const GridPass& pass, int begin, int end)
         for (int y0 = 0; y0 < rows; y0 += laneCount) {
             const int cell0 = storeIndex(x, y0);
             const StoredBlock block = storedBlock(cell0);
-            // The top blocks a few blocks ahead, fetched while this one works.
+            // The top block a few blocks ahead, fetched while this one works,
+            // unless its answers will be repeated without it.
             constexpr int ahead = 4;
-            const char* next = reinterpret_cast<const char*>(
-                topBlocks + std::min(cell0 / laneCount + ahead, storeBlocks - 1));
-            for (std::size_t offset = 0; offset < sizeof(TopBlock); offset += 64)
-                __builtin_prefetch(next + offset);
+            const int nextCell = std::min(cell0 + ahead * laneCount, storeCells - laneCount);
+            if (pass.learnNow || !repeatsAll(nextCell)) {
+                const char* next = reinterpret_cast<const char*>(topBlocks + nextCell / laneCount);
+                for (std::size_t offset = 0; offset < sizeof(TopBlock); offset += 64)
+                    __builtin_prefetch(next + offset);
+            }
             // Usually every lane is a grid cell held in the block.
             std::uint32_t ownedBytes;
             static_assert(laneCount == sizeof ownedBytes, "one owned byte per lane");
@@ -207,17 +235,32 @@ void classifyStoreColumns(const GridPass& pass, int begin, int end)
             LaneFloat sample[dimensions];
             sample[0] = toFloat(packed & splatInt(0xff));
             sample[1] = toFloat((packed >> 8) & splatInt(0xff));
-            sample[2] = toFloat(packed >> 16);
+            sample[2] = toFloat((packed >> 16) & splatInt(0xff));
             if (anyLane(live)) {
-                const LaneAnswers a = classifyBlock(block.top, block.lower, sample, live, p);
-                // Answers of lanes that are not live are not read; their
-                // records stay.
-                std::memcpy(v + y0, &a.value, sizeof a.value);
                 LaneInt record;
                 std::memcpy(&record, cellRecord + cell0, sizeof record);
-                record = select(live, (a.matchedRank & splatInt(0xff)) | (a.shadow << 8) |
-                                          splatInt(recordClassified),
-                                record);
+                const LaneInt repeated =
+                    ((packed & splatInt(sampleRepeated)) != 0) & ((record & splatInt(memoCurrent)) != 0);
+                LaneAnswers a;
+                if (laneBits(live & ~repeated) == 0) {
+                    a.matchedRank = ((record >> memoShift) & splatInt(7)) - splatInt(1);
+                    a.shadow = (record & splatInt(memoShadow)) != 0;
+                    a.background = (record & splatInt(memoBackground)) != 0;
+                } else {
+                    a = classifyBlock(block.top, block.lower, sample, live, p);
+                }
+                const LaneFloat value = answerValue(a);
+                // Answers of lanes that are not live are not read; their
+                // records stay.
+                std::memcpy(v + y0, &value, sizeof value);
+                LaneInt next = (a.matchedRank & splatInt(0xff)) | (a.shadow & splatInt(recordShadow)) |
+                               splatInt(recordClassified);
+                // Learning changes the state the answers came from.
+                if (!pass.learnNow)
+                    next |= ((a.matchedRank + splatInt(1)) << memoShift) |
+                            (a.shadow & splatInt(memoShadow)) |
+                            (a.background & splatInt(memoBackground)) | splatInt(memoCurrent);
+                record = select(live, next, record);
                 std::memcpy(cellRecord + cell0, &record, sizeof record);
                 if (pass.learnNow) {
                     const unsigned rare = laneBits(learnBlock(block, sample, a, live, p));
@@ -250,7 +293,7 @@ void classifyModelColumns(const GridPass& pass, int begin, int end)
     std::uint32_t samples[maxGridHeight];
     float v[maxGridHeight];
     for (int x = end - 1; x >= begin; --x) {
-        gatherColumns(pass, x, x + 1, samples, maxGridHeight);
+        gatherColumns<false>(pass, x, x + 1, samples, maxGridHeight);
         pixelModelGS* models = pass.models + modelIndex(x, 0);
         for (int y = 0; y < rows; ++y) {
             float sample[3];
@@ -332,21 +375,16 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
     // Every cell is sampled before anything is painted. The map is painted
     // right of column halfWidth - 1 and the sequential right-to-left scan
     // never samples there after painting, so the results are the same.
-    // The columns go out in chunks to whichever thread is free, so a worker
-    // that wakes late (tens of microseconds on a virtual machine) leaves its
-    // chunk to a thread that is already running.
+    // Each thread takes the same columns every frame, so their state stays
+    // in that core's cache.
     const int parts = std::min(threadCount, halfWidth);
-    const int chunks = parts == 1 ? 1 : std::min(halfWidth, columnChunksPerThread * parts);
-    std::atomic<int> nextChunk(0);
-    runInParts(parts, [&](int, int) {
-        for (int chunk = nextChunk.fetch_add(1); chunk < chunks; chunk = nextChunk.fetch_add(1)) {
-            const int begin = static_cast<int>(static_cast<std::int64_t>(halfWidth) * chunk / chunks);
-            const int end = static_cast<int>(static_cast<std::int64_t>(halfWidth) * (chunk + 1) / chunks);
-            if (staticModels)
-                classifyStoreColumns(pass, begin, end);
-            else
-                classifyModelColumns(pass, begin, end);
-        }
+    runInParts(parts, [&](int part, int) {
+        const int begin = static_cast<int>(static_cast<std::int64_t>(halfWidth) * part / parts);
+        const int end = static_cast<int>(static_cast<std::int64_t>(halfWidth) * (part + 1) / parts);
+        if (staticModels)
+            classifyStoreColumns(pass, begin, end);
+        else
+            classifyModelColumns(pass, begin, end);
     });
 
     if (drawBinary) {

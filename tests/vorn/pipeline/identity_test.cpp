@@ -145,6 +145,7 @@ struct IdentityCase {
     int width = 640;
     int height = 480;
     bool streetVideo = false;  // the recorded street instead of the synthetic scene
+    int holdFrames = 1;        // each synthetic frame shown this many times in a row
 };
 
 class FastSegmentation : public ::testing::TestWithParam<IdentityCase> {};
@@ -180,7 +181,7 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
         const int counter = frame + 1;
         const bool learnNow = counter % 5 == 0;
         const bool drawBinary = frame % 7 == 3;
-        ZNTrgbImage fast = scene.render(frame);
+        ZNTrgbImage fast = scene.render(frame / c.holdFrames);
         if (video) {
             if (frame > 0) {
                 ASSERT_TRUE(video->next(videoFrame)) << "the video ended at frame " << frame;
@@ -219,7 +220,7 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
         extractCandidates();
         extractCandidates(referenceList, referenceTable);
         expectSameCandidates(trackCandidates, referenceTable);
-        if (frame >= 10 && !video) {
+        if (frame >= 10 && !video && c.holdFrames == 1) {
             EXPECT_GT(expected.size(), 0u) << "the moving blobs are found in frame " << frame;
         }
         if (frame == 29) {
@@ -251,7 +252,10 @@ INSTANTIATE_TEST_SUITE_P(Threads, FastSegmentation,
                                            IdentityCase{"threeThreadsThreeBytes", 3, 3},
                                            // Odd sizes: a grid column and row left over.
                                            IdentityCase{"oddSizeTwoThreads", 2, 4, 323, 245},
-                                           IdentityCase{"streetVideoTwoThreads", 2, 4, 640, 480, true}),
+                                           IdentityCase{"streetVideoTwoThreads", 2, 4, 640, 480, true},
+                                           // Repeated samples before, after and across
+                                           // learning frames.
+                                           IdentityCase{"heldFramesOneThread", 1, 4, 640, 480, false, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // States the lanes do not take (or steps too rare for them) go through the
