@@ -1,6 +1,6 @@
 // The working copy of the static pixel models while frames are segmented:
-// the same state, laid out so that several grid cells (one per lane, rows y
-// to y + laneCount - 1 of one column) classify and learn side by side. Each
+// the same state, laid out so that several grid cells (one per lane)
+// classify and learn side by side. Each
 // component lives in the slot of its rank, with its component index beside
 // it, so no lane has to look through its ranking; this holds the same
 // information as the model's order and index-addressed arrays, and the
@@ -22,9 +22,6 @@ namespace modelblocks {
 
 constexpr int components = pixelModelGS::stationK;  // K
 constexpr int dimensions = pixelModelGS::stationD;  // D
-// Grid rows per column in this layout: 350 padded to whole blocks.
-constexpr int paddedRows = 352;
-static_assert(paddedRows % laneCount == 0, "a column is whole blocks");
 
 // The state of laneCount cells of one column, whole, as the learn step works
 // on it.

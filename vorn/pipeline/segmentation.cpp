@@ -32,11 +32,14 @@ struct GridPass {
 };
 
 // The working copy of the static models (see model_blocks.h), cell (x, y) at
-// x * paddedRows + y, and what the last classify of each cell recorded for
-// its next learn: the sample packed red | green << 8 | blue << 16, the
-// matched rank and the shadow flag. A cell's model is written from here by
-// syncPixelModels; a model-owned cell keeps everything in its model.
-constexpr int storeCells = maxGridWidth * modelblocks::paddedRows;
+// y * maxGridWidth + x, so that a block holds four neighbours of one grid row
+// and a row of blocks samples one frame row in memory order. Beside it, what
+// the last classify of each cell recorded for its next learn: the sample
+// packed red | green << 8 | blue << 16, the matched rank and the shadow flag.
+// A cell's model is written from here by syncPixelModels; a model-owned cell
+// keeps everything in its model.
+constexpr int storeCells = maxGridWidth * maxGridHeight;
+static_assert(maxGridWidth % laneCount == 0, "a grid row is whole blocks");
 constexpr int storeBlocks = storeCells / laneCount;
 modelblocks::TopBlock topBlocks[storeBlocks];
 modelblocks::LowerBlock lowerBlocks[storeBlocks];
@@ -53,13 +56,11 @@ constexpr std::int32_t recordShadow = 1 << 8, recordClassified = 1 << 16;
 constexpr int memoShift = 24;  // matched rank + 1 in bits 24-26
 constexpr std::int32_t memoShadow = 1 << 27, memoBackground = 1 << 28;
 constexpr std::int32_t memoCurrent = static_cast<std::int32_t>(1u << 31);
-// A gathered sample with this bit set equals the one stored before it.
-constexpr std::uint32_t sampleRepeated = 1u << 24;
 std::uint8_t modelOwned[storeCells];
 modelblocks::SharedParameters storeParameters;
 bool storeValid = false;
 
-inline int storeIndex(int x, int y) { return x * modelblocks::paddedRows + y; }
+inline int storeIndex(int x, int y) { return y * maxGridWidth + x; }
 
 inline modelblocks::StoredBlock storedBlock(int cell)
 {
@@ -83,18 +84,9 @@ inline std::uint32_t packedSample(const std::uint8_t* pixel)
 // Reads the samples of columns [begin, end) row by row into out (column
 // begin first, columnStride apart): the frame is read in memory order, and the writes of
 // one row land in one line per column, which the next rows fill while it is
-// still cached. Border samples read as black. With markRepeats, out holds
-// the previous samples and each new one is marked when it repeats its
-// predecessor.
-template <bool markRepeats>
+// still cached. Border samples read as black.
 void gatherColumns(const GridPass& pass, int begin, int end, std::uint32_t* out, int columnStride)
 {
-    const auto put = [](std::uint32_t& at, std::uint32_t sample) {
-        if (markRepeats)
-            at = sample | ((at & 0xffffffu) == sample ? sampleRepeated : 0u);
-        else
-            at = sample;
-    };
     const ZNTrgbImage& frame = *pass.frame;
     // Interior columns: 0 < 2x < width - 1.
     const int first = std::max(begin, 1);
@@ -105,28 +97,23 @@ void gatherColumns(const GridPass& pass, int begin, int end, std::uint32_t* out,
         const bool rowInterior = 2 * y > 0 && 2 * y < frame.height - 1;
         if (!rowInterior || first >= last) {
             for (int x = begin; x < end; ++x)
-                put(row[x * columnStride], 0);
+                row[x * columnStride] = 0;
             continue;
         }
         for (int x = begin; x < first; ++x)
-            put(row[x * columnStride], 0);
-        // A fresh frame is rarely cached, and each sampled row is a new
-        // stream to the hardware: the rows a little ahead are fetched now.
-        constexpr int rowsAhead = 4;
-        if (y + rowsAhead < pass.rows && 2 * (y + rowsAhead) < frame.height - 1) {
-            const char* from = reinterpret_cast<const char*>(
-                frame.pixelAddress(2 * first, 2 * (y + rowsAhead)));
-            const std::ptrdiff_t bytesAhead = static_cast<std::ptrdiff_t>(2) * (last - first) * bytes;
-            for (std::ptrdiff_t offset = 0; offset < bytesAhead; offset += 64)
-                __builtin_prefetch(from + offset);
-        }
+            row[x * columnStride] = 0;
         const std::uint8_t* p = frame.pixelAddress(2 * first, 2 * y);
         const std::ptrdiff_t stride = 2 * bytes;
         for (int x = first; x < last; ++x, p += stride)
-            put(row[x * columnStride], packedSample(p));
+            row[x * columnStride] = packedSample(p);
         for (int x = std::max(last, first); x < end; ++x)
-            put(row[x * columnStride], 0);
+            row[x * columnStride] = 0;
     }
+}
+
+inline std::uint8_t answerOf(float v)
+{
+    return v == 1.0f ? answeredBackground : (v == 0.8f ? answeredShadow : answeredOther);
 }
 
 void writeColumn(const GridPass& pass, int x, const float* v)
@@ -147,20 +134,8 @@ void writeColumn(const GridPass& pass, int x, const float* v)
     if (pass.keepAnswers) {
         std::uint8_t* answer = answers + modelIndex(x, 0);
         for (int y = 0; y < rows; ++y)
-            answer[y] = v[y] == 1.0f ? answeredBackground
-                                     : (v[y] == 0.8f ? answeredShadow : answeredOther);
+            answer[y] = answerOf(v[y]);
     }
-}
-
-// Whether every cell of the block at cell repeats a sample whose answers are
-// remembered (cells not in the grid or model-owned may count either way).
-inline bool repeatsAll(int cell)
-{
-    LaneInt packed, record;
-    std::memcpy(&packed, cellSamples + cell, sizeof packed);
-    std::memcpy(&record, cellRecord + cell, sizeof record);
-    return laneBits(((packed & splatInt(sampleRepeated)) != 0) & ((record & splatInt(memoCurrent)) != 0)) ==
-           (1u << laneCount) - 1;
 }
 
 // A learn step too rare for the lanes, through a model of the cell's state.
@@ -191,28 +166,62 @@ void learnThroughModel(int cell, int model, const float* sample)
     }
 }
 
-// Columns [begin, end) of the grid on the static models, laneCount cells of
-// a column at a time. Each cell touches only its own state, mask byte and
-// answer, so disjoint column ranges can run on different threads.
-void classifyStoreColumns(const GridPass& pass, int begin, int end)
+// The samples of grid cells x0 .. x0 + laneCount - 1 of row y, packed; cells
+// on the frame's border read as black, cells right of the grid as anything.
+inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow, int x0,
+                          int interiorEnd)
+{
+    LaneInt packed = splatInt(0);
+    if (frameRow == nullptr)
+        return packed;
+    const std::ptrdiff_t stride = 2 * frame.bytesPerPixel;
+    if (x0 >= 1 && x0 + laneCount <= interiorEnd) {
+        const std::uint8_t* p = frameRow + x0 * stride;
+        for (int i = 0; i < laneCount; ++i, p += stride)
+            packed[i] = static_cast<std::int32_t>(packedSample(p));
+        return packed;
+    }
+    for (int i = 0; i < laneCount; ++i) {
+        const int x = x0 + i;
+        if (x >= 1 && x < interiorEnd)
+            packed[i] = static_cast<std::int32_t>(packedSample(frameRow + x * stride));
+    }
+    return packed;
+}
+
+// One byte per lane, 1 where the lane's bit is set: the mask bytes of a block.
+constexpr std::uint32_t maskBytes(unsigned bits)
+{
+    return (bits & 1u) | (bits & 2u) << 7 | (bits & 4u) << 14 | (bits & 8u) << 21;
+}
+static_assert(laneCount == 4, "four mask bytes per block");
+
+// Rows [begin, end) of the grid on the static models, laneCount cells of a
+// row at a time. Each cell touches only its own state, mask byte and answer,
+// so disjoint row ranges can run on different threads.
+void classifyStoreRows(const GridPass& pass, int begin, int end)
 {
     using namespace modelblocks;
-    gatherColumns<true>(pass, begin, end, cellSamples + storeIndex(begin, 0), paddedRows);
-    const int rows = pass.rows;
+    const ZNTrgbImage& frame = *pass.frame;
+    BinaryImage& mask = *pass.mask;
+    const int halfWidth = frame.width / 2;
+    const int interiorEnd = halfWidth;  // interior columns: 0 < 2x < width - 1
     const SharedParameters& p = storeParameters;
-    float v[paddedRows];
     const LaneInt all = splatInt(-1);
-    // Ascending, so that the blocks are read as one stream.
-    for (int x = begin; x < end; ++x) {
-        for (int y0 = 0; y0 < rows; y0 += laneCount) {
-            const int cell0 = storeIndex(x, y0);
+    const int maskColumns = std::min(halfWidth, mask.width);
+    for (int y = begin; y < end; ++y) {
+        const bool rowInterior = 2 * y > 0 && 2 * y < frame.height - 1;
+        const std::uint8_t* frameRow = rowInterior ? frame.pixelAddress(0, 2 * y) : nullptr;
+        std::uint8_t* maskRow = pass.directMask && y < mask.height
+                                    ? mask.data + static_cast<std::ptrdiff_t>(mask.width) * y
+                                    : nullptr;
+        for (int x0 = 0; x0 < halfWidth; x0 += laneCount) {
+            const int cell0 = storeIndex(x0, y);
             const StoredBlock block = storedBlock(cell0);
-            // The top block a few blocks ahead, fetched while this one works,
-            // unless its answers will be repeated without it.
+            // The top block a few blocks ahead, fetched while this one works.
             constexpr int ahead = 4;
-            const int nextCell = std::min(cell0 + ahead * laneCount, storeCells - laneCount);
-            if (pass.learnNow || !repeatsAll(nextCell)) {
-                const char* next = reinterpret_cast<const char*>(topBlocks + nextCell / laneCount);
+            if (x0 + ahead * laneCount < halfWidth) {
+                const char* next = reinterpret_cast<const char*>(&block.top + ahead);
                 for (std::size_t offset = 0; offset < sizeof(TopBlock); offset += 64)
                     __builtin_prefetch(next + offset);
             }
@@ -222,25 +231,27 @@ void classifyStoreColumns(const GridPass& pass, int begin, int end)
             std::memcpy(&ownedBytes, modelOwned + cell0, sizeof ownedBytes);
             LaneInt live = all;
             unsigned owned = 0;
-            if (ownedBytes != 0 || y0 + laneCount > rows) {
+            if (ownedBytes != 0 || x0 + laneCount > halfWidth) {
                 for (int i = 0; i < laneCount; ++i) {
-                    const bool inGrid = y0 + i < rows;
+                    const bool inGrid = x0 + i < halfWidth;
                     const bool byModel = inGrid && modelOwned[cell0 + i] != 0;
                     owned |= (byModel ? 1u : 0u) << i;
                     live[i] = inGrid && !byModel ? -1 : 0;
                 }
             }
-            LaneInt packed;
-            std::memcpy(&packed, cellSamples + cell0, sizeof packed);
+            const LaneInt packed = rowSamples(frame, frameRow, x0, interiorEnd);
+            LaneInt previous;
+            std::memcpy(&previous, cellSamples + cell0, sizeof previous);
+            std::memcpy(cellSamples + cell0, &packed, sizeof packed);
             LaneFloat sample[dimensions];
             sample[0] = toFloat(packed & splatInt(0xff));
             sample[1] = toFloat((packed >> 8) & splatInt(0xff));
-            sample[2] = toFloat((packed >> 16) & splatInt(0xff));
+            sample[2] = toFloat(packed >> 16);
+            LaneFloat value = splat(0.0f);
             if (anyLane(live)) {
                 LaneInt record;
                 std::memcpy(&record, cellRecord + cell0, sizeof record);
-                const LaneInt repeated =
-                    ((packed & splatInt(sampleRepeated)) != 0) & ((record & splatInt(memoCurrent)) != 0);
+                const LaneInt repeated = (previous == packed) & ((record & splatInt(memoCurrent)) != 0);
                 LaneAnswers a;
                 if (laneBits(live & ~repeated) == 0) {
                     a.matchedRank = ((record >> memoShift) & splatInt(7)) - splatInt(1);
@@ -249,10 +260,7 @@ void classifyStoreColumns(const GridPass& pass, int begin, int end)
                 } else {
                     a = classifyBlock(block.top, block.lower, sample, live, p);
                 }
-                const LaneFloat value = answerValue(a);
-                // Answers of lanes that are not live are not read; their
-                // records stay.
-                std::memcpy(v + y0, &value, sizeof value);
+                value = answerValue(a);
                 LaneInt next = (a.matchedRank & splatInt(0xff)) | (a.shadow & splatInt(recordShadow)) |
                                splatInt(recordClassified);
                 // Learning changes the state the answers came from.
@@ -260,6 +268,7 @@ void classifyStoreColumns(const GridPass& pass, int begin, int end)
                     next |= ((a.matchedRank + splatInt(1)) << memoShift) |
                             (a.shadow & splatInt(memoShadow)) |
                             (a.background & splatInt(memoBackground)) | splatInt(memoCurrent);
+                // Lanes that are not live keep their records.
                 record = select(live, next, record);
                 std::memcpy(cellRecord + cell0, &record, sizeof record);
                 if (pass.learnNow) {
@@ -267,22 +276,41 @@ void classifyStoreColumns(const GridPass& pass, int begin, int end)
                     for (int i = 0; i < laneCount; ++i)
                         if ((rare >> i) & 1u) {
                             const float s[dimensions] = {sample[0][i], sample[1][i], sample[2][i]};
-                            learnThroughModel(cell0 + i, modelIndex(x, y0 + i), s);
+                            learnThroughModel(cell0 + i, modelIndex(x0 + i, y), s);
                         }
                 }
             }
             for (int i = 0; i < laneCount; ++i)
                 if ((owned >> i) & 1u) {
-                    pixelModelGS& m = pixelModels[modelIndex(x, y0 + i)];
+                    pixelModelGS& m = pixelModels[modelIndex(x0 + i, y)];
                     float s[dimensions];
                     unpackSample(cellSamples[cell0 + i], s);
-                    v[y0 + i] = m.classify(s);
+                    value[i] = m.classify(s);
                     cellRecord[cell0 + i] = 0;
                     if (pass.learnNow)
                         m.learn();
                 }
+            // Lanes right of the grid (or model-owned ones) are set apart
+            // above; the mask and answers take the grid's lanes.
+            const unsigned foreground = laneBits(value < splat(foregroundBelow));
+            if (maskRow != nullptr && x0 + laneCount <= maskColumns) {
+                const std::uint32_t bytes = maskBytes(foreground);
+                std::memcpy(maskRow + x0, &bytes, sizeof bytes);
+            } else {
+                for (int i = 0; i < laneCount && x0 + i < halfWidth; ++i) {
+                    const int x = x0 + i;
+                    if (maskRow != nullptr) {
+                        if (x < maskColumns)
+                            maskRow[x] = (foreground >> i) & 1u;
+                    } else if (!pass.directMask) {
+                        mask.set(x, y, (foreground >> i) & 1u);
+                    }
+                }
+            }
+            if (pass.keepAnswers)
+                for (int i = 0; i < laneCount && x0 + i < halfWidth; ++i)
+                    answers[modelIndex(x0 + i, y)] = answerOf(value[i]);
         }
-        writeColumn(pass, x, v);
     }
 }
 
@@ -293,7 +321,7 @@ void classifyModelColumns(const GridPass& pass, int begin, int end)
     std::uint32_t samples[maxGridHeight];
     float v[maxGridHeight];
     for (int x = end - 1; x >= begin; --x) {
-        gatherColumns<false>(pass, x, x + 1, samples, maxGridHeight);
+        gatherColumns(pass, x, x + 1, samples, maxGridHeight);
         pixelModelGS* models = pass.models + modelIndex(x, 0);
         for (int y = 0; y < rows; ++y) {
             float sample[3];
@@ -311,11 +339,10 @@ void loadStore()
 {
     using namespace modelblocks;
     storeParameters = parametersOf(pixelModels[0]);
-    for (int x = 0; x < maxGridWidth; ++x)
-        for (int y = 0; y < paddedRows; ++y) {
+    for (int y = 0; y < maxGridHeight; ++y)
+        for (int x = 0; x < maxGridWidth; ++x) {
             const int cell = storeIndex(x, y);
-            const bool fits = y < maxGridHeight &&
-                              representable(pixelModels[modelIndex(x, y)], storeParameters);
+            const bool fits = representable(pixelModels[modelIndex(x, y)], storeParameters);
             if (fits) {
                 const StoredBlock stored = storedBlock(cell);
                 CellBlock block = loadBlock(stored);
@@ -375,16 +402,17 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
     // Every cell is sampled before anything is painted. The map is painted
     // right of column halfWidth - 1 and the sequential right-to-left scan
     // never samples there after painting, so the results are the same.
-    // Each thread takes the same columns every frame, so their state stays
-    // in that core's cache.
-    const int parts = std::min(threadCount, halfWidth);
+    // Each thread takes the same rows (columns for caller-owned models) every
+    // frame, so their state stays in that core's cache.
+    const int parts = std::min(threadCount, staticModels ? rows : halfWidth);
     runInParts(parts, [&](int part, int) {
-        const int begin = static_cast<int>(static_cast<std::int64_t>(halfWidth) * part / parts);
-        const int end = static_cast<int>(static_cast<std::int64_t>(halfWidth) * (part + 1) / parts);
+        const auto share = [&](int n, int k) {
+            return static_cast<int>(static_cast<std::int64_t>(n) * k / parts);
+        };
         if (staticModels)
-            classifyStoreColumns(pass, begin, end);
+            classifyStoreRows(pass, share(rows, part), share(rows, part + 1));
         else
-            classifyModelColumns(pass, begin, end);
+            classifyModelColumns(pass, share(halfWidth, part), share(halfWidth, part + 1));
     });
 
     if (drawBinary) {
