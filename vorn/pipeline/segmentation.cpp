@@ -166,6 +166,8 @@ void learnThroughModel(int cell, int model, const float* sample)
     }
 }
 
+constexpr bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 // The samples of grid cells x0 .. x0 + laneCount - 1 of row y, packed; cells
 // on the frame's border read as black, cells right of the grid as anything.
 inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow, int x0,
@@ -175,11 +177,19 @@ inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow
     if (frameRow == nullptr)
         return packed;
     const std::ptrdiff_t stride = 2 * frame.bytesPerPixel;
-    if (x0 >= 1 && x0 + laneCount <= interiorEnd) {
+    if (littleEndian && x0 >= 1 && x0 + laneCount <= interiorEnd) {
+        // Four bytes from each pixel: the fourth is its own or the next
+        // pixel's (2x + 1 < width for an interior x), never past the row.
         const std::uint8_t* p = frameRow + x0 * stride;
-        for (int i = 0; i < laneCount; ++i, p += stride)
-            packed[i] = static_cast<std::int32_t>(packedSample(p));
-        return packed;
+        LaneInt word;
+        for (int i = 0; i < laneCount; ++i, p += stride) {
+            std::int32_t w;
+            std::memcpy(&w, p, sizeof w);
+            word[i] = w;
+        }
+        // Memory order blue, green, red: red to the low byte.
+        const LaneInt byte = splatInt(0xff);
+        return ((word >> 16) & byte) | (word & (byte << 8)) | ((word & byte) << 16);
     }
     for (int i = 0; i < laneCount; ++i) {
         const int x = x0 + i;
@@ -280,7 +290,7 @@ void classifyStoreRows(const GridPass& pass, int begin, int end)
                         }
                 }
             }
-            for (int i = 0; i < laneCount; ++i)
+            for (int i = 0; owned != 0 && i < laneCount; ++i)
                 if ((owned >> i) & 1u) {
                     pixelModelGS& m = pixelModels[modelIndex(x0 + i, y)];
                     float s[dimensions];
