@@ -5,9 +5,11 @@
 #include <thread>
 
 #include "grid_workers.h"
-#include "model_blocks.h"
+#include "lane_store.h"
 
 namespace {
+
+using namespace lanestore;
 
 int defaultThreads()
 {
@@ -17,69 +19,10 @@ int defaultThreads()
 
 int threadCount = defaultThreads();
 
-// What each cell answered in the last frame, for the classification map.
-enum : std::uint8_t { answeredBackground, answeredShadow, answeredOther };
-std::uint8_t answers[pixelModelCount];
-
-struct GridPass {
-    const ZNTrgbImage* frame;
-    pixelModelGS* models;
-    BinaryImage* mask;
-    int rows;             // grid rows classified: halfHeight - 1
-    bool learnNow;
-    bool keepAnswers;
-    bool directMask;      // the mask's size fits its buffers: write bytes directly
-};
-
-// The working copy of the static models (see model_blocks.h), cell (x, y) at
-// y * maxGridWidth + x, so that a block holds four neighbours of one grid row
-// and a row of blocks samples one frame row in memory order. Beside it, what
-// the last classify of each cell recorded for its next learn: the sample
-// packed red | green << 8 | blue << 16, the matched rank and the shadow flag.
-// A cell's model is written from here by syncPixelModels; a model-owned cell
-// keeps everything in its model.
-constexpr int storeCells = maxGridWidth * maxGridHeight;
-static_assert(maxGridWidth % laneCount == 0, "a grid row is whole blocks");
-constexpr int storeBlocks = storeCells / laneCount;
-modelblocks::TopBlock topBlocks[storeBlocks];
-modelblocks::LowerBlock lowerBlocks[storeBlocks];
-modelblocks::LearnBlock learnBlocks[storeBlocks];
-std::uint32_t cellSamples[storeCells];
-// Per cell: matched rank in the low byte (signed), the shadow flag at bit 8,
-// and bit 16 set when these and the sample are newer than the model's.
-// The top byte remembers what classify answered for the stored sample while
-// the cell's state has not changed since (bit 31 set): a static camera sees
-// the same colour in most cells from one frame to the next, and classify is
-// a function of the sample and the state, so that answer is exact.
-std::int32_t cellRecord[storeCells];
-constexpr std::int32_t recordShadow = 1 << 8, recordClassified = 1 << 16;
-constexpr int memoShift = 24;  // matched rank + 1 in bits 24-26
-constexpr std::int32_t memoShadow = 1 << 27, memoBackground = 1 << 28;
-constexpr std::int32_t memoCurrent = static_cast<std::int32_t>(1u << 31);
-std::uint8_t modelOwned[storeCells];
-modelblocks::SharedParameters storeParameters;
+// The kernels the static models are worked on with, and whether their copy
+// holds the models' current state.
+const Kernels* kernels = &widestKernels();
 bool storeValid = false;
-
-inline int storeIndex(int x, int y) { return y * maxGridWidth + x; }
-
-inline modelblocks::StoredBlock storedBlock(int cell)
-{
-    const int b = cell / laneCount;
-    return modelblocks::StoredBlock{topBlocks[b], lowerBlocks[b], learnBlocks[b]};
-}
-
-void unpackSample(std::uint32_t packed, float* sample)
-{
-    sample[0] = static_cast<float>(packed & 0xff);
-    sample[1] = static_cast<float>((packed >> 8) & 0xff);
-    sample[2] = static_cast<float>((packed >> 16) & 0xff);
-}
-
-inline std::uint32_t packedSample(const std::uint8_t* pixel)
-{
-    return static_cast<std::uint32_t>(pixel[2]) | static_cast<std::uint32_t>(pixel[1]) << 8 |
-           static_cast<std::uint32_t>(pixel[0]) << 16;
-}
 
 // Reads the samples of columns [begin, end) row by row into out (column
 // begin first, columnStride apart): the frame is read in memory order, and the writes of
@@ -111,11 +54,6 @@ void gatherColumns(const GridPass& pass, int begin, int end, std::uint32_t* out,
     }
 }
 
-inline std::uint8_t answerOf(float v)
-{
-    return v == 1.0f ? answeredBackground : (v == 0.8f ? answeredShadow : answeredOther);
-}
-
 void writeColumn(const GridPass& pass, int x, const float* v)
 {
     BinaryImage& mask = *pass.mask;
@@ -138,192 +76,6 @@ void writeColumn(const GridPass& pass, int x, const float* v)
     }
 }
 
-// A learn step too rare for the lanes, through a model of the cell's state.
-// The cell goes back to its lane when it fits, else its model owns it.
-void learnThroughModel(int cell, int model, const float* sample)
-{
-    const modelblocks::SharedParameters& p = storeParameters;
-    const int lane = cell % laneCount;
-    pixelModelGS m(modelblocks::dimensions, modelblocks::components, p.matchThreshold,
-                   p.learningRateFloor, p.backgroundPortion, p.initialSigma, p.shadowThreshold);
-    const modelblocks::StoredBlock stored = storedBlock(cell);
-    modelblocks::CellBlock block = modelblocks::loadBlock(stored);
-    modelblocks::unpackLane(block, lane, m);
-    for (int j = 0; j < modelblocks::dimensions; ++j)
-        m.sample[j] = sample[j];
-    m.matchedRank = static_cast<std::int8_t>(cellRecord[cell] & 0xff);
-    m.lastWasShadow = (cellRecord[cell] & recordShadow) != 0 ? 1 : 0;
-    m.learn();
-    if (modelblocks::representable(m, p)) {
-        modelblocks::packLane(m, block, lane);
-        modelblocks::storeBlock(block, stored);
-        // Renormalising may have moved the matched component.
-        cellRecord[cell] = (cellRecord[cell] & ~(0xff | memoCurrent)) | (m.matchedRank & 0xff);
-    } else {
-        pixelModels[model] = m;
-        modelOwned[cell] = 1;
-        cellRecord[cell] = 0;
-    }
-}
-
-constexpr bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
-// The samples of grid cells x0 .. x0 + laneCount - 1 of row y, packed; cells
-// on the frame's border read as black, cells right of the grid as anything.
-inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow, int x0,
-                          int interiorEnd)
-{
-    LaneInt packed = splatInt(0);
-    if (frameRow == nullptr)
-        return packed;
-    const std::ptrdiff_t stride = 2 * frame.bytesPerPixel;
-    if (littleEndian && x0 >= 1 && x0 + laneCount <= interiorEnd) {
-        // Four bytes from each pixel: the fourth is its own or the next
-        // pixel's (2x + 1 < width for an interior x), never past the row.
-        const std::uint8_t* p = frameRow + x0 * stride;
-        LaneInt word;
-        for (int i = 0; i < laneCount; ++i, p += stride) {
-            std::int32_t w;
-            std::memcpy(&w, p, sizeof w);
-            word[i] = w;
-        }
-        // Memory order blue, green, red: red to the low byte.
-        const LaneInt byte = splatInt(0xff);
-        return ((word >> 16) & byte) | (word & (byte << 8)) | ((word & byte) << 16);
-    }
-    for (int i = 0; i < laneCount; ++i) {
-        const int x = x0 + i;
-        if (x >= 1 && x < interiorEnd)
-            packed[i] = static_cast<std::int32_t>(packedSample(frameRow + x * stride));
-    }
-    return packed;
-}
-
-// One byte per lane, 1 where the lane's bit is set: the mask bytes of a block.
-constexpr std::uint32_t maskBytes(unsigned bits)
-{
-    return (bits & 1u) | (bits & 2u) << 7 | (bits & 4u) << 14 | (bits & 8u) << 21;
-}
-static_assert(laneCount == 4, "four mask bytes per block");
-
-// Rows [begin, end) of the grid on the static models, laneCount cells of a
-// row at a time. Each cell touches only its own state, mask byte and answer,
-// so disjoint row ranges can run on different threads.
-void classifyStoreRows(const GridPass& pass, int begin, int end)
-{
-    using namespace modelblocks;
-    const ZNTrgbImage& frame = *pass.frame;
-    BinaryImage& mask = *pass.mask;
-    const int halfWidth = frame.width / 2;
-    const int interiorEnd = halfWidth;  // interior columns: 0 < 2x < width - 1
-    const SharedParameters& p = storeParameters;
-    const LaneInt all = splatInt(-1);
-    const int maskColumns = std::min(halfWidth, mask.width);
-    for (int y = begin; y < end; ++y) {
-        const bool rowInterior = 2 * y > 0 && 2 * y < frame.height - 1;
-        const std::uint8_t* frameRow = rowInterior ? frame.pixelAddress(0, 2 * y) : nullptr;
-        std::uint8_t* maskRow = pass.directMask && y < mask.height
-                                    ? mask.data + static_cast<std::ptrdiff_t>(mask.width) * y
-                                    : nullptr;
-        for (int x0 = 0; x0 < halfWidth; x0 += laneCount) {
-            const int cell0 = storeIndex(x0, y);
-            const StoredBlock block = storedBlock(cell0);
-            // The top block a few blocks ahead, fetched while this one works.
-            constexpr int ahead = 4;
-            if (x0 + ahead * laneCount < halfWidth) {
-                const char* next = reinterpret_cast<const char*>(&block.top + ahead);
-                for (std::size_t offset = 0; offset < sizeof(TopBlock); offset += 64)
-                    __builtin_prefetch(next + offset);
-            }
-            // Usually every lane is a grid cell held in the block.
-            std::uint32_t ownedBytes;
-            static_assert(laneCount == sizeof ownedBytes, "one owned byte per lane");
-            std::memcpy(&ownedBytes, modelOwned + cell0, sizeof ownedBytes);
-            LaneInt live = all;
-            unsigned owned = 0;
-            if (ownedBytes != 0 || x0 + laneCount > halfWidth) {
-                for (int i = 0; i < laneCount; ++i) {
-                    const bool inGrid = x0 + i < halfWidth;
-                    const bool byModel = inGrid && modelOwned[cell0 + i] != 0;
-                    owned |= (byModel ? 1u : 0u) << i;
-                    live[i] = inGrid && !byModel ? -1 : 0;
-                }
-            }
-            const LaneInt packed = rowSamples(frame, frameRow, x0, interiorEnd);
-            LaneInt previous;
-            std::memcpy(&previous, cellSamples + cell0, sizeof previous);
-            std::memcpy(cellSamples + cell0, &packed, sizeof packed);
-            LaneFloat sample[dimensions];
-            sample[0] = toFloat(packed & splatInt(0xff));
-            sample[1] = toFloat((packed >> 8) & splatInt(0xff));
-            sample[2] = toFloat(packed >> 16);
-            LaneFloat value = splat(0.0f);
-            if (anyLane(live)) {
-                LaneInt record;
-                std::memcpy(&record, cellRecord + cell0, sizeof record);
-                const LaneInt repeated = (previous == packed) & ((record & splatInt(memoCurrent)) != 0);
-                LaneAnswers a;
-                if (laneBits(live & ~repeated) == 0) {
-                    a.matchedRank = ((record >> memoShift) & splatInt(7)) - splatInt(1);
-                    a.shadow = (record & splatInt(memoShadow)) != 0;
-                    a.background = (record & splatInt(memoBackground)) != 0;
-                } else {
-                    a = classifyBlock(block.top, block.lower, sample, live, p);
-                }
-                value = answerValue(a);
-                LaneInt next = (a.matchedRank & splatInt(0xff)) | (a.shadow & splatInt(recordShadow)) |
-                               splatInt(recordClassified);
-                // Learning changes the state the answers came from.
-                if (!pass.learnNow)
-                    next |= ((a.matchedRank + splatInt(1)) << memoShift) |
-                            (a.shadow & splatInt(memoShadow)) |
-                            (a.background & splatInt(memoBackground)) | splatInt(memoCurrent);
-                // Lanes that are not live keep their records.
-                record = select(live, next, record);
-                std::memcpy(cellRecord + cell0, &record, sizeof record);
-                if (pass.learnNow) {
-                    const unsigned rare = laneBits(learnBlock(block, sample, a, live, p));
-                    for (int i = 0; i < laneCount; ++i)
-                        if ((rare >> i) & 1u) {
-                            const float s[dimensions] = {sample[0][i], sample[1][i], sample[2][i]};
-                            learnThroughModel(cell0 + i, modelIndex(x0 + i, y), s);
-                        }
-                }
-            }
-            for (int i = 0; owned != 0 && i < laneCount; ++i)
-                if ((owned >> i) & 1u) {
-                    pixelModelGS& m = pixelModels[modelIndex(x0 + i, y)];
-                    float s[dimensions];
-                    unpackSample(cellSamples[cell0 + i], s);
-                    value[i] = m.classify(s);
-                    cellRecord[cell0 + i] = 0;
-                    if (pass.learnNow)
-                        m.learn();
-                }
-            // Lanes right of the grid (or model-owned ones) are set apart
-            // above; the mask and answers take the grid's lanes.
-            const unsigned foreground = laneBits(value < splat(foregroundBelow));
-            if (maskRow != nullptr && x0 + laneCount <= maskColumns) {
-                const std::uint32_t bytes = maskBytes(foreground);
-                std::memcpy(maskRow + x0, &bytes, sizeof bytes);
-            } else {
-                for (int i = 0; i < laneCount && x0 + i < halfWidth; ++i) {
-                    const int x = x0 + i;
-                    if (maskRow != nullptr) {
-                        if (x < maskColumns)
-                            maskRow[x] = (foreground >> i) & 1u;
-                    } else if (!pass.directMask) {
-                        mask.set(x, y, (foreground >> i) & 1u);
-                    }
-                }
-            }
-            if (pass.keepAnswers)
-                for (int i = 0; i < laneCount && x0 + i < halfWidth; ++i)
-                    answers[modelIndex(x0 + i, y)] = answerOf(value[i]);
-        }
-    }
-}
-
 // Columns [begin, end) of the grid on caller-owned models, cell by cell.
 void classifyModelColumns(const GridPass& pass, int begin, int end)
 {
@@ -342,27 +94,6 @@ void classifyModelColumns(const GridPass& pass, int begin, int end)
         }
         writeColumn(pass, x, v);
     }
-}
-
-// Brings the working copy up to date with the static models.
-void loadStore()
-{
-    using namespace modelblocks;
-    storeParameters = parametersOf(pixelModels[0]);
-    for (int y = 0; y < maxGridHeight; ++y)
-        for (int x = 0; x < maxGridWidth; ++x) {
-            const int cell = storeIndex(x, y);
-            const bool fits = representable(pixelModels[modelIndex(x, y)], storeParameters);
-            if (fits) {
-                const StoredBlock stored = storedBlock(cell);
-                CellBlock block = loadBlock(stored);
-                packLane(pixelModels[modelIndex(x, y)], block, cell % laneCount);
-                storeBlock(block, stored);
-            }
-            modelOwned[cell] = fits ? 0 : 1;
-            cellRecord[cell] = 0;
-        }
-    storeValid = true;
 }
 
 bool anyInteriorSample(const ZNTrgbImage& frame, int halfWidth, int rows)
@@ -396,8 +127,10 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
         undefinedMemoryFormat();
 
     const bool staticModels = models == pixelModels;
-    if (staticModels && !storeValid)
-        loadStore();
+    if (staticModels && !storeValid) {
+        kernels->load();
+        storeValid = true;
+    }
 
     GridPass pass;
     pass.frame = &frame;
@@ -420,7 +153,7 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
             return static_cast<int>(static_cast<std::int64_t>(n) * k / parts);
         };
         if (staticModels)
-            classifyStoreRows(pass, share(rows, part), share(rows, part + 1));
+            kernels->classifyRows(pass, share(rows, part), share(rows, part + 1));
         else
             classifyModelColumns(pass, share(halfWidth, part), share(halfWidth, part + 1));
     });
@@ -445,7 +178,6 @@ void extractCandidates() { extractCandidates(regionList, trackCandidates); }
 
 void rebuildPixelModels(pixelModelGS* models, const PixelModelParameters& p)
 {
-    using namespace modelblocks;
     const pixelModelGS fresh(3, static_cast<int>(p.componentCount), p.matchThreshold,
                              p.learningRateFloor, p.backgroundPortion, p.initialSigma,
                              p.shadowThreshold);
@@ -454,47 +186,32 @@ void rebuildPixelModels(pixelModelGS* models, const PixelModelParameters& p)
     if (models != pixelModels)
         return;
     // The working copy: every cell the fresh model.
-    storeParameters = parametersOf(fresh);
-    const bool fits = representable(fresh, storeParameters);
-    if (fits) {
-        const StoredBlock first = storedBlock(0);
-        CellBlock block = loadBlock(first);
-        for (int lane = 0; lane < laneCount; ++lane)
-            packLane(fresh, block, lane);
-        storeBlock(block, first);
-        for (int b = 1; b < storeBlocks; ++b) {
-            topBlocks[b] = topBlocks[0];
-            lowerBlocks[b] = lowerBlocks[0];
-            learnBlocks[b] = learnBlocks[0];
-        }
-    }
-    std::memset(modelOwned, fits ? 0 : 1, sizeof modelOwned);
-    std::memset(cellRecord, 0, sizeof cellRecord);
+    kernels->loadFresh(fresh);
     storeValid = true;
 }
 
 void syncPixelModels()
 {
-    using namespace modelblocks;
     if (!storeValid)
         return;
-    for (int x = 0; x < maxGridWidth; ++x)
-        for (int y = 0; y < maxGridHeight; ++y) {
-            const int cell = storeIndex(x, y);
-            if (modelOwned[cell] != 0)
-                continue;
-            pixelModelGS& m = pixelModels[modelIndex(x, y)];
-            unpackLane(loadBlock(storedBlock(cell)), cell % laneCount, m);
-            const std::int32_t record = cellRecord[cell];
-            if ((record & recordClassified) != 0) {
-                unpackSample(cellSamples[cell], m.sample);
-                m.matchedRank = static_cast<std::int8_t>(record & 0xff);
-                m.lastWasShadow = (record & recordShadow) != 0 ? 1 : 0;
-            }
-        }
+    kernels->sync();
     // The caller may change the models next: the working copy is read afresh.
     storeValid = false;
 }
+
+bool setSegmentationLanes(int lanes)
+{
+    const Kernels* chosen = kernelsOfWidth(lanes);
+    if (chosen == nullptr)
+        return false;
+    // The copy's layout is the kernels' own: the state goes back to the
+    // models and is read afresh by the new ones.
+    syncPixelModels();
+    kernels = chosen;
+    return true;
+}
+
+int segmentationLanes() { return kernels->lanes; }
 
 void rebuildPixelModels(const PixelModelParameters& parameters)
 {

@@ -67,3 +67,10 @@ void extractCandidates();
 // the machine's core count.
 void setSegmentationThreads(int threads);
 int segmentationThreads();
+
+// How many cells the static models are worked on at a time: the widest this
+// machine runs (16 with AVX-512, 8 with AVX2, else 4), or a narrower width
+// for tests and comparisons. Every width gives the same results. Returns
+// false, changing nothing, for a width this machine or build does not run.
+bool setSegmentationLanes(int lanes);
+int segmentationLanes();

@@ -272,7 +272,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     std::printf("\nPer-frame milliseconds (640 x 480 frames, averaged over five-frame cycles; "
-                "median of %d runs)\n", repetitions);
+                "median of %d runs; ours %d cells at a time)\n", repetitions, segmentationLanes());
     std::printf("%-10s %-28s %10s %10s\n", "sequence", "pipeline", "1 thread", "2 threads");
     for (const char* seq : {"real", "synthetic"}) {
         const std::string s = seq;

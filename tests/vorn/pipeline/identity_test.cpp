@@ -146,6 +146,14 @@ struct IdentityCase {
     int height = 480;
     bool streetVideo = false;  // the recorded street instead of the synthetic scene
     int holdFrames = 1;        // each synthetic frame shown this many times in a row
+    int lanes = 0;             // cells worked on at a time; 0: the machine's widest
+    int laterLanes = 0;        // when not 0, the width from frame 31 on
+};
+
+// Puts the segmentation's lane width back when a test ends.
+struct LaneWidthRestorer {
+    const int saved = segmentationLanes();
+    ~LaneWidthRestorer() { setSegmentationLanes(saved); }
 };
 
 class FastSegmentation : public ::testing::TestWithParam<IdentityCase> {};
@@ -153,6 +161,9 @@ class FastSegmentation : public ::testing::TestWithParam<IdentityCase> {};
 TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
 {
     const IdentityCase c = GetParam();
+    const LaneWidthRestorer restorer;
+    if (c.lanes != 0 && !setSegmentationLanes(c.lanes))
+        GTEST_SKIP() << "this machine or build does not run " << c.lanes << "-lane kernels";
     setSegmentationThreads(c.threads);
     rebuildPixelModels();
     std::unique_ptr<pixelModelGS[]> referenceModels(new pixelModelGS[pixelModelCount]);
@@ -181,6 +192,9 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
         const int counter = frame + 1;
         const bool learnNow = counter % 5 == 0;
         const bool drawBinary = frame % 7 == 3;
+        if (frame == 31 && c.laterLanes != 0) {
+            ASSERT_TRUE(setSegmentationLanes(c.laterLanes));
+        }
         ZNTrgbImage fast = scene.render(frame / c.holdFrames);
         if (video) {
             if (frame > 0) {
@@ -255,14 +269,29 @@ INSTANTIATE_TEST_SUITE_P(Threads, FastSegmentation,
                                            IdentityCase{"streetVideoTwoThreads", 2, 4, 640, 480, true},
                                            // Repeated samples before, after and across
                                            // learning frames.
-                                           IdentityCase{"heldFramesOneThread", 1, 4, 640, 480, false, 3}),
+                                           IdentityCase{"heldFramesOneThread", 1, 4, 640, 480, false, 3},
+                                           // The narrower kernels (the cases above run the
+                                           // widest): partial blocks, 3-byte pixels, repeats.
+                                           IdentityCase{"fourLanesOddSize", 2, 4, 323, 245, false, 1, 4},
+                                           IdentityCase{"fourLanesThreeBytes", 3, 3, 640, 480, false, 1, 4},
+                                           IdentityCase{"fourLanesHeldFrames", 1, 4, 640, 480, false, 3, 4},
+                                           IdentityCase{"eightLanesOddSize", 2, 4, 323, 245, false, 1, 8},
+                                           IdentityCase{"eightLanesThreeBytes", 3, 3, 640, 480, false, 1, 8},
+                                           IdentityCase{"eightLanesHeldFrames", 1, 4, 640, 480, false, 3, 8},
+                                           // The width changed between two frames.
+                                           IdentityCase{"widestThenFourLanes", 2, 4, 640, 480, false, 1, 0, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // States the lanes do not take (or steps too rare for them) go through the
 // cells' own models; a cell whose state no longer fits stays with its model.
 // Both sides get the same edits and must stay identical.
-TEST(FastSegmentationRareStates, GoThroughTheModelsWithTheSameResults)
+class FastSegmentationRareStates : public ::testing::TestWithParam<int> {};
+
+TEST_P(FastSegmentationRareStates, GoThroughTheModelsWithTheSameResults)
 {
+    const LaneWidthRestorer restorer;
+    if (!setSegmentationLanes(GetParam()))
+        GTEST_SKIP() << "this machine or build does not run " << GetParam() << "-lane kernels";
     setSegmentationThreads(2);
     rebuildPixelModels();
     std::unique_ptr<pixelModelGS[]> referenceModels(new pixelModelGS[pixelModelCount]);
@@ -334,5 +363,8 @@ TEST(FastSegmentationRareStates, GoThroughTheModelsWithTheSameResults)
             return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, FastSegmentationRareStates, ::testing::Values(4, 8, 16),
+                         [](const auto& info) { return std::to_string(info.param) + "lanes"; });
 
 }  // namespace

@@ -238,3 +238,16 @@ TEST_F(SegmentFrame, StaticRegionsAndCandidatesFollowTheMask)
 }
 
 }  // namespace
+
+TEST(SegmentationLanes, RefusesWidthsThatAreNotBuiltAndKeepsTheCurrentOne)
+{
+    const int before = segmentationLanes();
+    for (int lanes : {0, -4, 3, 5, 12, 32}) {
+        EXPECT_FALSE(setSegmentationLanes(lanes)) << lanes;
+        EXPECT_EQ(segmentationLanes(), before) << lanes;
+    }
+    // Four lanes run everywhere.
+    EXPECT_TRUE(setSegmentationLanes(4));
+    EXPECT_EQ(segmentationLanes(), 4);
+    EXPECT_TRUE(setSegmentationLanes(before));
+}

@@ -1,10 +1,5 @@
-#include "model_blocks.h"
-
-#include <climits>
-#include <cmath>
-#include <cstring>
-
-namespace modelblocks {
+// The operations declared in model_blocks.inl. Included after it, in the
+// same namespace.
 
 namespace {
 
@@ -475,7 +470,7 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
 LaneInt learnBlock(const StoredBlock& stored, const LaneFloat x[dimensions],
                    const LaneAnswers& answers, LaneInt lanes, const SharedParameters& p)
 {
-    if (laneBits(lanes & (answers.matchedRank >= splatInt(0))) == (1u << laneCount) - 1 &&
+    if (laneBits(lanes & (answers.matchedRank >= splatInt(0))) == allLanes &&
         learnMatched(stored, x, answers.matchedRank, p))
         return splatInt(0);
     CellBlock b = loadBlock(stored);
@@ -484,7 +479,7 @@ LaneInt learnBlock(const StoredBlock& stored, const LaneFloat x[dimensions],
     const unsigned committed = laneBits(commit);
     if (committed == 0)
         return fallback;
-    if (committed == (1u << laneCount) - 1) {
+    if (committed == allLanes) {
         // Every lane learns: in place.
         learnLanes(b, b, x, answers, p);
         storeBlock(b, stored);
@@ -512,5 +507,3 @@ LaneInt learnBlock(const StoredBlock& stored, const LaneFloat x[dimensions],
     storeBlock(b, stored);
     return fallback;
 }
-
-}  // namespace modelblocks

@@ -2,19 +2,17 @@
 // arithmetic, several grid cells side by side. Only IEEE-exact operations are
 // offered (add, subtract, multiply, divide, square root, compare, select), so
 // a lane computes bit for bit what the same steps compute one cell at a time.
-#pragma once
+//
+// Included inside a namespace of its own for each lane width, with
+// LANE_WIDTH (4, 8 or 16) and LANE_ISA (LANE_ISA_PLAIN, LANE_ISA_AVX2 or
+// LANE_ISA_AVX512, lane_store.h) defined; the including file provides the
+// standard and intrinsic headers.
 
-#include <cmath>
-#include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-constexpr int laneCount = 4;
+constexpr int laneCount = LANE_WIDTH;
 
 typedef float LaneFloat __attribute__((vector_size(4 * laneCount)));
 typedef std::int32_t LaneInt __attribute__((vector_size(4 * laneCount)));
+typedef std::uint8_t LaneByte __attribute__((vector_size(laneCount)));
 
 // Masks are LaneInt with every bit of a lane set (true) or clear (false), as
 // comparisons give them.
@@ -33,7 +31,13 @@ inline LaneFloat toFloat(LaneInt v) { return __builtin_convertvector(v, LaneFloa
 
 inline LaneFloat squareRoot(LaneFloat v)
 {
-#if defined(__SSE2__)
+#if LANE_ISA == LANE_ISA_AVX512
+    // The zero-masked form with every lane kept: the plain one starts from
+    // an undefined vector, which GCC 12 warns about.
+    return (LaneFloat)_mm512_maskz_sqrt_ps(0xffff, (__m512)v);
+#elif LANE_ISA == LANE_ISA_AVX2
+    return (LaneFloat)_mm256_sqrt_ps((__m256)v);
+#elif defined(__SSE2__)
     return (LaneFloat)_mm_sqrt_ps((__m128)v);
 #else
     LaneFloat r;
@@ -46,7 +50,11 @@ inline LaneFloat squareRoot(LaneFloat v)
 // One bit per lane, lane 0 lowest.
 inline unsigned laneBits(LaneInt mask)
 {
-#if defined(__SSE2__)
+#if LANE_ISA == LANE_ISA_AVX512
+    return static_cast<unsigned>(_mm512_cmpneq_epi32_mask((__m512i)mask, _mm512_setzero_si512()));
+#elif LANE_ISA == LANE_ISA_AVX2
+    return static_cast<unsigned>(_mm256_movemask_ps((__m256)mask));
+#elif defined(__SSE2__)
     return static_cast<unsigned>(_mm_movemask_ps((__m128)mask));
 #else
     unsigned bits = 0;
@@ -56,3 +64,5 @@ inline unsigned laneBits(LaneInt mask)
 #endif
 }
 inline bool anyLane(LaneInt mask) { return laneBits(mask) != 0; }
+static_assert(laneCount <= 16, "lane bits fit an unsigned");
+constexpr unsigned allLanes = (1u << laneCount) - 1;

@@ -1,30 +1,23 @@
 // The working copy of the static pixel models while frames are segmented:
 // the same state, laid out so that several grid cells (one per lane)
-// classify and learn side by side. Each
-// component lives in the slot of its rank, with its component index beside
-// it, so no lane has to look through its ranking; this holds the same
-// information as the model's order and index-addressed arrays, and the
-// conversions in both directions are exact.
+// classify and learn side by side. Each component lives in the slot of its
+// rank, with its component index beside it, so no lane has to look through
+// its ranking; this holds the same information as the model's order and
+// index-addressed arrays, and the conversions in both directions are exact.
 //
 // A cell whose model this layout cannot hold (other sizes or parameters, a
 // ranking that is not a permutation, counts outside the exact integer range
 // of a float) is "model-owned": it is classified and learned through its
 // pixelModelGS, as is any learn step that is too rare to be worth lanes
 // (renormalising, a learning count below one).
-#pragma once
-
-#include <cstdint>
-
-#include "lanes.h"
-#include "pixel_model.h"
-
-namespace modelblocks {
+//
+// Included after lanes.inl, in the same namespace.
 
 constexpr int components = pixelModelGS::stationK;  // K
 constexpr int dimensions = pixelModelGS::stationD;  // D
 
-// The state of laneCount cells of one column, whole, as the learn step works
-// on it.
+// The state of the laneCount cells of a block, whole, as the learn step
+// works on it.
 struct CellBlock {
     LaneFloat mean[components][dimensions];  // by rank slot
     LaneFloat sigma[components];
@@ -199,5 +192,3 @@ inline LaneAnswers classifyBlock(const TopBlock& top, const LowerBlock& lower,
     a.background = background;
     return a;
 }
-
-}  // namespace modelblocks

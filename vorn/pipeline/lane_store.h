@@ -1,0 +1,118 @@
+// The working copy of the static pixel models while frames are segmented,
+// and the kernels that classify and learn on it several cells at a time.
+//
+// The copy holds each cell's state in blocks of neighbouring cells of one
+// grid row, one cell per vector lane (model_blocks.inl). The kernels are
+// compiled once per lane width: 4 lanes for any machine, and on x86-64 with
+// GCC also 8 lanes for AVX2 and 16 for AVX-512, chosen at start-up by what
+// the processor runs. Every width does the same IEEE operations in the same
+// order on each cell, so all give the same results; a width's blocks take
+// the same bytes per cell, so the storage below serves them all.
+#pragma once
+
+#include <cstdint>
+
+#include "binary_image.h"
+#include "pixel_model.h"
+#include "rgb_image.h"
+#include "segmentation.h"
+
+// The instruction sets a kernel width is built for (preprocessor values, for
+// lanes.inl).
+#define LANE_ISA_PLAIN 0
+#define LANE_ISA_AVX2 2
+#define LANE_ISA_AVX512 3
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LANE_STORE_WIDE 1  // the 8- and 16-lane kernels are built
+#else
+#define LANE_STORE_WIDE 0
+#endif
+
+namespace lanestore {
+
+// Cell (x, y) at y * maxGridWidth + x: a block holds neighbours of one grid
+// row, and a row of blocks samples one frame row in memory order.
+constexpr int cells = maxGridWidth * maxGridHeight;
+inline int cellIndex(int x, int y) { return y * maxGridWidth + x; }
+
+// The state bytes of one cell in each of the block arrays.
+constexpr int topBytesPerCell = 40;    // counts and the two top ranks
+constexpr int lowerBytesPerCell = 48;  // the three lower ranks
+constexpr int learnBytesPerCell = 100;  // weights, keys, counts, ranking
+extern unsigned char topBytes[];
+extern unsigned char lowerBytes[];
+extern unsigned char learnBytes[];
+
+// What the last classify of each cell recorded for its next learn: the
+// sample packed red | green << 8 | blue << 16, and in cellRecord the matched
+// rank in the low byte (signed), the shadow flag at bit 8, and bit 16 set
+// when these and the sample are newer than the model's.
+// The top byte of the record remembers what classify answered for the stored
+// sample while the cell's state has not changed since (bit 31 set): a static
+// camera sees the same colour in most cells from one frame to the next, and
+// classify is a function of the sample and the state, so that answer is
+// exact.
+extern std::uint32_t cellSamples[cells];
+extern std::int32_t cellRecord[cells];
+constexpr std::int32_t recordShadow = 1 << 8, recordClassified = 1 << 16;
+constexpr int memoShift = 24;  // matched rank + 1 in bits 24-26
+constexpr std::int32_t memoShadow = 1 << 27, memoBackground = 1 << 28;
+constexpr std::int32_t memoCurrent = static_cast<std::int32_t>(1u << 31);
+// 1 where the cell's model holds its state instead (model_blocks.inl).
+extern std::uint8_t modelOwned[cells];
+
+// What each cell answered in the last frame, for the classification map (by
+// model index).
+enum : std::uint8_t { answeredBackground, answeredShadow, answeredOther };
+extern std::uint8_t answers[pixelModelCount];
+inline std::uint8_t answerOf(float v)
+{
+    return v == 1.0f ? answeredBackground : (v == 0.8f ? answeredShadow : answeredOther);
+}
+
+// One frame's pass over the grid.
+struct GridPass {
+    const ZNTrgbImage* frame;
+    pixelModelGS* models;
+    BinaryImage* mask;
+    int rows;          // grid rows classified: halfHeight - 1
+    bool learnNow;
+    bool keepAnswers;
+    bool directMask;  // the mask's size fits its buffers: write bytes directly
+};
+
+inline void unpackSample(std::uint32_t packed, float* sample)
+{
+    sample[0] = static_cast<float>(packed & 0xff);
+    sample[1] = static_cast<float>((packed >> 8) & 0xff);
+    sample[2] = static_cast<float>((packed >> 16) & 0xff);
+}
+
+inline std::uint32_t packedSample(const std::uint8_t* pixel)
+{
+    return static_cast<std::uint32_t>(pixel[2]) | static_cast<std::uint32_t>(pixel[1]) << 8 |
+           static_cast<std::uint32_t>(pixel[0]) << 16;
+}
+
+// The operations of one lane width on the copy.
+struct Kernels {
+    int lanes;
+    // Rows [begin, end) of the grid on the static models; disjoint row
+    // ranges may run on different threads.
+    void (*classifyRows)(const GridPass& pass, int begin, int end);
+    // The copy from the static models.
+    void (*load)();
+    // Every cell the given fresh model (the static models were just set to it).
+    void (*loadFresh)(const pixelModelGS& fresh);
+    // The static models from the copy.
+    void (*sync)();
+};
+
+// The widest kernels this machine runs.
+const Kernels& widestKernels();
+// The kernels of the given width, or null when they are not built or this
+// machine cannot run them.
+const Kernels* kernelsOfWidth(int lanes);
+
+}  // namespace lanestore
