@@ -99,6 +99,13 @@ void classifyRows(const GridPass& pass, int begin, int end)
     for (int y = begin; y < end; ++y) {
         const bool rowInterior = 2 * y > 0 && 2 * y < frame.height - 1;
         const std::uint8_t* frameRow = rowInterior ? frame.pixelAddress(0, 2 * y) : nullptr;
+        // A fresh frame is rarely cached: the next sampled row is fetched
+        // while this one works, a block's share at a time.
+        const bool nextInterior = y + 1 < end && 2 * (y + 1) < frame.height - 1;
+        const char* nextRow =
+            nextInterior ? reinterpret_cast<const char*>(frame.pixelAddress(0, 2 * (y + 1))) : nullptr;
+        const std::ptrdiff_t blockBytes = 2 * laneCount * frame.bytesPerPixel;
+        const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(frame.width) * frame.bytesPerPixel;
         std::uint8_t* maskRow = pass.directMask && y < mask.height
                                     ? mask.data + static_cast<std::ptrdiff_t>(mask.width) * y
                                     : nullptr;
@@ -106,6 +113,10 @@ void classifyRows(const GridPass& pass, int begin, int end)
             const int cell0 = cellIndex(x0, y);
             const StoredBlock block = storedBlock(cell0);
             // The top block a few blocks ahead, fetched while this one works.
+            if (nextRow != nullptr)
+                for (std::ptrdiff_t at = x0 * 2 * frame.bytesPerPixel, last = std::min(at + blockBytes, rowBytes);
+                     at < last; at += 64)
+                    __builtin_prefetch(nextRow + at);
             constexpr int ahead = 4;
             if (x0 + ahead * laneCount < halfWidth) {
                 const char* next = reinterpret_cast<const char*>(&block.top + ahead);
