@@ -99,7 +99,7 @@ struct FillScratch {
         std::free(pairs);
         std::free(stack);
         pairs = static_cast<std::int32_t*>(std::malloc(pixels * 2 * sizeof(std::int32_t)));
-        stack = std::malloc((pixels * 8 + 1) * stackEntryBytes);
+        stack = std::malloc(pixels * stackEntryBytes);
         capacity = pairs != nullptr && stack != nullptr ? pixels : 0;
         return capacity != 0;
     }
@@ -121,7 +121,7 @@ void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
     // regions or an endless scan: nothing is found.
     if (maxPixels < 1 || step < 1)
         return;
-    // A fill pushes at most eight neighbours per collected pixel.
+    // A fill stacks one frame per collected pixel.
     if (!scratch.reserve(static_cast<std::size_t>(maxPixels), sizeof(StackEntry)))
         outOfTemporaryMemory();
     std::int32_t* buffer = scratch.pairs;
@@ -201,64 +201,81 @@ void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, i
 {
     if (cap < 1)
         return;
-    StackEntry* stack = static_cast<StackEntry*>(
-        std::malloc((static_cast<std::size_t>(cap) * 8 + 1) * sizeof(StackEntry)));
+    StackEntry* stack =
+        static_cast<StackEntry*>(std::malloc(static_cast<std::size_t>(cap) * sizeof(StackEntry)));
     if (stack == nullptr)
         outOfTemporaryMemory();
     fillRegion(cap, count, buffer, x, y, stack);
     std::free(stack);
 }
 
-// The depth-first fill, with an explicit stack instead of recursion (a region
-// may be 20000 pixels deep). A position is tested when it is popped, exactly
-// when the recursive fill would enter it; neighbours are pushed in reverse so
-// they are entered in the order (x-1,y-1), (x-1,y), (x-1,y+1), (x,y-1),
-// (x,y+1), (x+1,y+1), (x+1,y), (x+1,y-1), each finished before the next.
-// A neighbour that is clear when pushed is skipped: the mask only ever loses
-// pixels during a fill, so it would still be clear when popped.
-void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y,
+// The depth-first fill, with an explicit stack of the recursion's frames
+// instead of the call stack (a region may be 20000 pixels deep). Each frame
+// is a collected pixel and the neighbours it has still to enter, one bit
+// each in the order (x-1,y-1), (x-1,y), (x-1,y+1), (x,y-1), (x,y+1),
+// (x+1,y+1), (x+1,y), (x+1,y-1), each finished before the next. Only
+// neighbours set when the pixel was collected get a bit: the mask only loses
+// pixels during a fill, so the others would be clear when entered. A bit's
+// pixel is tested when it is entered, exactly when the recursive fill would
+// test it.
+void BinaryImage::fillRegion(int cap, int& countOut, std::int32_t* buffer, int x, int y,
                              StackEntry* stack)
 {
-    static const int offsets[8][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1},
-                                      {0, -1}, {-1, 1}, {-1, 0}, {-1, -1}};
+    static const int dx[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    static const int dy[8] = {-1, 0, 1, -1, 1, 1, 0, -1};
     // Away from the mask's edges every neighbour lies inside the buffer, so
-    // those pixels are read directly (the size fits the buffers).
+    // those pixels are read directly (the size fits the buffers); a frame
+    // marks that with this bit beside its neighbours.
+    constexpr std::uint32_t inside = 1u << 31;
     const int w = width, h = height;
     std::uint8_t* const pixels = data;
     const bool fits = w > 0 && h > 0 && static_cast<std::int64_t>(w) * h <= capacity;
-    std::ptrdiff_t steps[8];
-    for (int i = 0; i < 8; ++i)
-        steps[i] = offsets[i][0] + static_cast<std::ptrdiff_t>(w) * offsets[i][1];
+    const std::ptrdiff_t row = w;
+    int count = countOut;
+    if (count > cap - 1 || get(x, y) == 0)
+        return;
     int top = 0;
-    stack[top++] = StackEntry{x, y};
-    while (top > 0) {
-        if (count > cap - 1)
-            return;
-        const StackEntry p = stack[--top];
-        if (fits && p.x > 0 && p.x < w - 1 && p.y > 0 && p.y < h - 1) {
-            std::uint8_t* const at = pixels + p.x + static_cast<std::ptrdiff_t>(w) * p.y;
-            if (*at == 0)
-                continue;
+    for (;;) {
+        // Collect (x, y), which is set, and stack its frame.
+        std::uint32_t pending = 0;
+        if (fits && x > 0 && x < w - 1 && y > 0 && y < h - 1) {
+            std::uint8_t* const at = pixels + x + row * y;
             *at = 0;
-            buffer[2 * count] = p.x;
-            buffer[2 * count + 1] = p.y;
-            ++count;
+            pending = inside | (at[-row - 1] != 0 ? 1u : 0u) | (at[-1] != 0 ? 2u : 0u) |
+                      (at[row - 1] != 0 ? 4u : 0u) | (at[-row] != 0 ? 8u : 0u) |
+                      (at[row] != 0 ? 16u : 0u) | (at[row + 1] != 0 ? 32u : 0u) |
+                      (at[1] != 0 ? 64u : 0u) | (at[-row + 1] != 0 ? 128u : 0u);
+        } else {
+            data[x + width * y] = 0;
             for (int i = 0; i < 8; ++i)
-                if (at[steps[i]] != 0)
-                    stack[top++] = StackEntry{p.x + offsets[i][0], p.y + offsets[i][1]};
-            continue;
+                pending |= (get(x + dx[i], y + dy[i]) != 0 ? 1u : 0u) << i;
         }
-        if (get(p.x, p.y) == 0)
-            continue;
-        data[p.x + width * p.y] = 0;
-        buffer[2 * count] = p.x;
-        buffer[2 * count + 1] = p.y;
+        buffer[2 * count] = x;
+        buffer[2 * count + 1] = y;
         ++count;
-        for (const auto& o : offsets) {
-            const int nx = p.x + o[0];
-            const int ny = p.y + o[1];
-            if (get(nx, ny) != 0)
-                stack[top++] = StackEntry{nx, ny};
+        stack[top++] = StackEntry{x, y, pending};
+        // The next neighbour to enter that is still set, from the deepest
+        // frame with neighbours left.
+        bool next = false;
+        while (top > 0 && !next) {
+            StackEntry& frame = stack[top - 1];
+            if ((frame.pending & 0xffu) == 0) {
+                --top;
+                continue;
+            }
+            const int i = __builtin_ctz(frame.pending);
+            frame.pending &= frame.pending - 1;
+            // Once the cap is reached every further entry returns at once.
+            if (count > cap - 1) {
+                countOut = count;
+                return;
+            }
+            x = frame.x + dx[i];
+            y = frame.y + dy[i];
+            next = (frame.pending & inside) != 0 ? pixels[x + row * y] != 0 : get(x, y) != 0;
         }
+        if (!next)
+            break;
     }
+    countOut = count;
 }

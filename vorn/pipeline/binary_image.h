@@ -52,6 +52,7 @@ public:
 private:
     struct StackEntry {
         std::int32_t x, y;
+        std::uint32_t pending;  // neighbours still to enter, one bit each
     };
     void fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y, StackEntry* stack);
 };
