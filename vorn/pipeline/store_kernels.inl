@@ -112,7 +112,7 @@ void classifyRows(const GridPass& pass, int begin, int end)
         for (int x0 = 0; x0 < halfWidth; x0 += laneCount) {
             const int cell0 = cellIndex(x0, y);
             const StoredBlock block = storedBlock(cell0);
-            // The top block a few blocks ahead, fetched while this one works.
+            // The blocks a few blocks ahead, fetched while this one works.
             if (nextRow != nullptr)
                 for (std::ptrdiff_t at = x0 * 2 * frame.bytesPerPixel, last = std::min(at + blockBytes, rowBytes);
                      at < last; at += 64)
@@ -122,6 +122,11 @@ void classifyRows(const GridPass& pass, int begin, int end)
                 const char* next = reinterpret_cast<const char*>(&block.top + ahead);
                 for (std::size_t offset = 0; offset < sizeof(TopBlock); offset += 64)
                     __builtin_prefetch(next + offset);
+                // Wide blocks nearly always have a lane that needs the lower
+                // ranks too.
+                const char* lower = reinterpret_cast<const char*>(&block.lower + ahead);
+                for (std::size_t offset = 0; offset < sizeof(LowerBlock); offset += 64)
+                    __builtin_prefetch(lower + offset);
             }
             // Usually every lane is a grid cell held in the block.
             LaneByte ownedBytes;
