@@ -20,16 +20,29 @@ void spread(const hyperVector& v, double& mean, double& deviation)
 
 void extractCandidates(List<PixelRegion>& list, TrackCandidate* table)
 {
-    int slot = 0;
-    while (list.count != 0) {
-        list.gotoFirst();
-        List<PixelRegion>::Node* best = list.cursor;
-        for (int i = 0; i < list.count; ++i) {
-            if (list.current().pixelCount() > best->value.pixelCount())
-                best = list.cursor;
-            list.advance();
-        }
-        const PixelRegion& region = best->value;
+    // Taking the largest region again and again, the nearest the front among
+    // equals, picks the regions in order of size, then of place in the list:
+    // one walk keeps the first candidateCount of that order.
+    using Node = List<PixelRegion>::Node;
+    Node* picked[candidateCount];
+    int count = 0;
+    list.gotoFirst();
+    for (int i = 0; i < list.count; ++i, list.advance()) {
+        Node* node = list.cursor;
+        const int pixels = node->value.pixelCount();
+        int at = count;
+        while (at > 0 && picked[at - 1]->value.pixelCount() < pixels)
+            --at;
+        if (at == candidateCount)
+            continue;
+        if (count < candidateCount)
+            ++count;
+        for (int j = count - 1; j > at; --j)
+            picked[j] = picked[j - 1];
+        picked[at] = node;
+    }
+    for (int slot = 0; slot < count; ++slot) {
+        const PixelRegion& region = picked[slot]->value;
         if (region.pixelCount() > 0) {
             double meanX, meanY, deviationX, deviationY;
             spread(region.x, meanX, deviationX);
@@ -41,14 +54,10 @@ void extractCandidates(List<PixelRegion>& list, TrackCandidate* table)
             c.spreadY = static_cast<float>(6.0 * deviationY);
             c.size = static_cast<float>(region.pixelCount());
         }
-        list.cursor = best;
+    }
+    // Every region goes, picked or not.
+    while (list.count != 0) {
+        list.gotoFirst();
         list.remove();
-        if (++slot == candidateCount) {
-            while (list.count != 0) {
-                list.gotoFirst();
-                list.remove();
-            }
-            return;
-        }
     }
 }

@@ -98,6 +98,22 @@ TEST(ExtractCandidates, AmongEqualSizesTheRegionFoundLastWins)
     expectStale(table[2]);
 }
 
+TEST(ExtractCandidates, OfSevenEqualRegionsTheFiveFoundLastRemainLatestFirst)
+{
+    BinaryImage mask(400, 350, 0, 0);
+    for (int i = 0; i < 7; ++i)
+        paintRect(mask, 11 + 40 * i, 11, 4, 4);  // found left to right
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    ASSERT_EQ(list.count, 7);
+    TrackCandidate table[candidateCount];
+    fillStale(table);
+    extractCandidates(list, table);
+    EXPECT_EQ(list.count, 0);
+    for (int slot = 0; slot < candidateCount; ++slot)
+        EXPECT_EQ(table[slot].x, 2.0f * (11 + 40 * (6 - slot) + 1.5f)) << slot;
+}
+
 TEST(ExtractCandidates, MeansAndDeviationsAreSummedInDoublePrecision)
 {
     // A region whose float sum would lose the small offsets.
