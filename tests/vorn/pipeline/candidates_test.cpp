@@ -22,6 +22,18 @@ void fillStale(TrackCandidate* table)
         table[i] = stale;
 }
 
+// Finds the mask's regions (expecting `regions` of them) and empties them
+// into a stale table.
+void extractFrom(BinaryImage& mask, int regions, TrackCandidate* table)
+{
+    List<PixelRegion> list;
+    mask.findRegions(20000, list, 2);
+    ASSERT_EQ(list.count, regions);
+    fillStale(table);
+    extractCandidates(list, table);
+    EXPECT_EQ(list.count, 0);
+}
+
 void expectStale(const TrackCandidate& c)
 {
     EXPECT_EQ(c.x, stale.x);
@@ -69,13 +81,8 @@ TEST(ExtractCandidates, OfSevenRegionsOnlyTheFiveLargestRemainInDescendingSize)
     const int sides[7] = {3, 9, 5, 11, 7, 13, 15};
     for (int i = 0; i < 7; ++i)
         paintRect(mask, 11 + 40 * i, 21, sides[i], sides[i]);
-    List<PixelRegion> list;
-    mask.findRegions(20000, list, 2);
-    ASSERT_EQ(list.count, 7);
     TrackCandidate table[candidateCount];
-    fillStale(table);
-    extractCandidates(list, table);
-    EXPECT_EQ(list.count, 0);
+    extractFrom(mask, 7, table);
     const float expected[5] = {225, 169, 121, 81, 49};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(table[i].size, expected[i]) << i;
@@ -103,13 +110,8 @@ TEST(ExtractCandidates, OfSevenEqualRegionsTheFiveFoundLastRemainLatestFirst)
     BinaryImage mask(400, 350, 0, 0);
     for (int i = 0; i < 7; ++i)
         paintRect(mask, 11 + 40 * i, 11, 4, 4);  // found left to right
-    List<PixelRegion> list;
-    mask.findRegions(20000, list, 2);
-    ASSERT_EQ(list.count, 7);
     TrackCandidate table[candidateCount];
-    fillStale(table);
-    extractCandidates(list, table);
-    EXPECT_EQ(list.count, 0);
+    extractFrom(mask, 7, table);
     for (int slot = 0; slot < candidateCount; ++slot)
         EXPECT_EQ(table[slot].x, 2.0f * (11 + 40 * (6 - slot) + 1.5f)) << slot;
 }
