@@ -74,7 +74,6 @@ inline std::uint8_t answerOf(float v)
 // One frame's pass over the grid.
 struct GridPass {
     const ZNTrgbImage* frame;
-    pixelModelGS* models;
     BinaryImage* mask;
     int rows;          // grid rows classified: halfHeight - 1
     bool learnNow;

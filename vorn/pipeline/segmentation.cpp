@@ -24,78 +24,6 @@ int threadCount = defaultThreads();
 const Kernels* kernels = &widestKernels();
 bool storeValid = false;
 
-// Reads the samples of columns [begin, end) row by row into out (column
-// begin first, columnStride apart): the frame is read in memory order, and the writes of
-// one row land in one line per column, which the next rows fill while it is
-// still cached. Border samples read as black.
-void gatherColumns(const GridPass& pass, int begin, int end, std::uint32_t* out, int columnStride)
-{
-    const ZNTrgbImage& frame = *pass.frame;
-    // Interior columns: 0 < 2x < width - 1.
-    const int first = std::max(begin, 1);
-    const int last = std::min(end, frame.width / 2);
-    const int bytes = frame.bytesPerPixel;
-    for (int y = 0; y < pass.rows; ++y) {
-        std::uint32_t* row = out + y - static_cast<std::ptrdiff_t>(begin) * columnStride;
-        const bool rowInterior = 2 * y > 0 && 2 * y < frame.height - 1;
-        if (!rowInterior || first >= last) {
-            for (int x = begin; x < end; ++x)
-                row[x * columnStride] = 0;
-            continue;
-        }
-        for (int x = begin; x < first; ++x)
-            row[x * columnStride] = 0;
-        const std::uint8_t* p = frame.pixelAddress(2 * first, 2 * y);
-        const std::ptrdiff_t stride = 2 * bytes;
-        for (int x = first; x < last; ++x, p += stride)
-            row[x * columnStride] = packedSample(p);
-        for (int x = std::max(last, first); x < end; ++x)
-            row[x * columnStride] = 0;
-    }
-}
-
-void writeColumn(const GridPass& pass, int x, const float* v)
-{
-    BinaryImage& mask = *pass.mask;
-    const int rows = pass.rows;
-    if (pass.directMask) {
-        const int maskRows = std::min(rows, std::max(mask.height, 0));
-        if (x < mask.width) {
-            std::uint8_t* maskCell = mask.data + x;
-            for (int y = 0; y < maskRows; ++y)
-                maskCell[mask.width * y] = v[y] < foregroundBelow ? 1 : 0;
-        }
-    } else {
-        for (int y = 0; y < rows; ++y)
-            mask.set(x, y, v[y] < foregroundBelow ? 1 : 0);
-    }
-    if (pass.keepAnswers) {
-        std::uint8_t* answer = answers + modelIndex(x, 0);
-        for (int y = 0; y < rows; ++y)
-            answer[y] = answerOf(v[y]);
-    }
-}
-
-// Columns [begin, end) of the grid on caller-owned models, cell by cell.
-void classifyModelColumns(const GridPass& pass, int begin, int end)
-{
-    const int rows = pass.rows;
-    std::uint32_t samples[maxGridHeight];
-    float v[maxGridHeight];
-    for (int x = end - 1; x >= begin; --x) {
-        gatherColumns(pass, x, x + 1, samples, maxGridHeight);
-        pixelModelGS* models = pass.models + modelIndex(x, 0);
-        for (int y = 0; y < rows; ++y) {
-            float sample[3];
-            unpackSample(samples[y], sample);
-            v[y] = models[y].classify(sample);
-            if (pass.learnNow)
-                models[y].learn();
-        }
-        writeColumn(pass, x, v);
-    }
-}
-
 bool anyInteriorSample(const ZNTrgbImage& frame, int halfWidth, int rows)
 {
     // Grid cell (x, y) samples frame pixel (2x, 2y); cell 1 is the first that
@@ -108,9 +36,9 @@ bool anyInteriorSample(const ZNTrgbImage& frame, int halfWidth, int rows)
 void setSegmentationThreads(int threads) { threadCount = std::max(1, threads); }
 int segmentationThreads() { return threadCount; }
 
-void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModelGS* models,
-                  BinaryImage& mask)
+void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary)
 {
+    BinaryImage& mask = foregroundMask;
     if (frame.rowStep < 1 || frame.width < 0 || frame.height < 0)
         return;
     const int halfWidth = frame.width / 2;
@@ -126,15 +54,13 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
         anyInteriorSample(frame, halfWidth, rows))
         undefinedMemoryFormat();
 
-    const bool staticModels = models == pixelModels;
-    if (staticModels && !storeValid) {
+    if (!storeValid) {
         kernels->load();
         storeValid = true;
     }
 
     GridPass pass;
     pass.frame = &frame;
-    pass.models = models;
     pass.mask = &mask;
     pass.rows = rows;
     pass.learnNow = learnNow;
@@ -145,17 +71,12 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
     // Every cell is sampled before anything is painted. The map is painted
     // right of column halfWidth - 1 and the sequential right-to-left scan
     // never samples there after painting, so the results are the same.
-    // Each thread takes the same rows (columns for caller-owned models) every
-    // frame, so their state stays in that core's cache.
-    const int parts = std::min(threadCount, staticModels ? rows : halfWidth);
+    // Each thread takes the same rows every frame, so their state stays in
+    // that core's cache.
+    const int parts = std::min(threadCount, rows);
     runInParts(parts, [&](int part, int) {
-        const auto share = [&](int n, int k) {
-            return static_cast<int>(static_cast<std::int64_t>(n) * k / parts);
-        };
-        if (staticModels)
-            kernels->classifyRows(pass, share(rows, part), share(rows, part + 1));
-        else
-            classifyModelColumns(pass, share(halfWidth, part), share(halfWidth, part + 1));
+        const auto row = [&](int k) { return static_cast<int>(static_cast<std::int64_t>(rows) * k / parts); };
+        kernels->classifyRows(pass, row(part), row(part + 1));
     });
 
     if (drawBinary) {
@@ -169,22 +90,15 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModel
     }
 }
 
-void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary)
-{
-    segmentFrame(frame, learnNow, drawBinary, pixelModels, foregroundMask);
-}
-
 void extractCandidates() { extractCandidates(regionList, trackCandidates); }
 
-void rebuildPixelModels(pixelModelGS* models, const PixelModelParameters& p)
+void rebuildPixelModels(const PixelModelParameters& p)
 {
     const pixelModelGS fresh(3, static_cast<int>(p.componentCount), p.matchThreshold,
                              p.learningRateFloor, p.backgroundPortion, p.initialSigma,
                              p.shadowThreshold);
     for (int i = 0; i < pixelModelCount; ++i)
-        models[i] = fresh;
-    if (models != pixelModels)
-        return;
+        pixelModels[i] = fresh;
     // The working copy: every cell the fresh model.
     kernels->loadFresh(fresh);
     storeValid = true;
@@ -212,8 +126,3 @@ bool setSegmentationLanes(int lanes)
 }
 
 int segmentationLanes() { return kernels->lanes; }
-
-void rebuildPixelModels(const PixelModelParameters& parameters)
-{
-    rebuildPixelModels(pixelModels, parameters);
-}

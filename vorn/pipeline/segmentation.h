@@ -38,8 +38,7 @@ struct PixelModelParameters {
     float shadowThreshold = 0.7f;
 };
 
-// Gives every model of models (pixelModelCount of them) a fresh state.
-void rebuildPixelModels(pixelModelGS* models, const PixelModelParameters& parameters);
+// Gives every static model a fresh state.
 void rebuildPixelModels(const PixelModelParameters& parameters = PixelModelParameters());
 
 // Classifies grid cell (x, y) = frame pixel (2x, 2y) for x < width / 2 and
@@ -48,9 +47,6 @@ void rebuildPixelModels(const PixelModelParameters& parameters = PixelModelParam
 // goes to the frame right of the grid and the mask over its left part.
 // Frames whose grid exceeds 400 x 350 are refused: nothing is touched.
 void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary);
-// The same on caller-owned storage: models holds pixelModelCount models.
-void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary, pixelModelGS* models,
-                  BinaryImage& mask);
 
 // Brings the static models up to date. While frames are segmented the
 // static models' state lives in a working copy laid out for classifying and
