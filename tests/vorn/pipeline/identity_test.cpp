@@ -1,8 +1,9 @@
 // The fast segmentation (direct sampling, all cells before any painting, the
-// grid split across threads, the models' state worked on four cells at a
-// time in lane blocks and written back by syncPixelModels) against the plain
-// sequential definition, on the same frame sequences: masks, painted frames,
-// regions, candidates and every model must be identical.
+// grid split across threads, the models' state worked on 4, 8 or 16 cells at
+// a time in lane blocks and written back by syncPixelModels, answers repeated
+// for unchanged samples) against the plain sequential definition, on the same
+// frame sequences: masks, painted frames, regions, candidates and every model
+// must be identical.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -316,8 +317,9 @@ TEST_P(FastSegmentationRareStates, GoThroughTheModelsWithTheSameResults)
     run(0, 12);
     syncPixelModels();
 
-    // Each edit goes to every cell of one grid column, so that it meets
-    // blocks whose cells all matched as well as blocks with new colours.
+    // Each edit goes to every cell of one grid column: one lane of a block in
+    // every row, beside lanes the blocks keep, in blocks whose cells all
+    // matched as well as blocks with new colours.
     struct Edit {
         const char* what;
         int x;
