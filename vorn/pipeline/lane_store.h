@@ -48,17 +48,16 @@ extern unsigned char learnBytes[];
 // sample packed red | green << 8 | blue << 16, and in cellRecord the matched
 // rank in the low byte (signed), the shadow flag at bit 8, and bit 16 set
 // when these and the sample are newer than the model's.
-// The top byte of the record remembers what classify answered for the stored
-// sample while the cell's state has not changed since (bit 31 set): a static
-// camera sees the same colour in most cells from one frame to the next, and
-// classify is a function of the sample and the state, so that answer is
-// exact.
+// While the cell's state has not changed since that classify, bit 31 is set
+// and the record's answers are still those of the stored sample, with bit 24
+// telling whether it matched a background rank: a static camera sees the
+// same colour in most cells from one frame to the next, and classify is a
+// function of the sample and the state, so those answers are exact.
 extern std::uint32_t cellSamples[cells];
 extern std::int32_t cellRecord[cells];
 constexpr std::int32_t recordShadow = 1 << 8, recordClassified = 1 << 16;
-constexpr int memoShift = 24;  // matched rank + 1 in bits 24-26
-constexpr std::int32_t memoShadow = 1 << 27, memoBackground = 1 << 28;
-constexpr std::int32_t memoCurrent = static_cast<std::int32_t>(1u << 31);
+constexpr std::int32_t recordBackground = 1 << 24;
+constexpr std::int32_t recordCurrent = static_cast<std::int32_t>(1u << 31);
 // 1 where the cell's model holds its state instead (model_blocks.inl).
 extern std::uint8_t modelOwned[cells];
 

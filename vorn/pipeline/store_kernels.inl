@@ -43,7 +43,7 @@ void learnThroughModel(int cell, int model, const float* sample)
         packLane(m, block, lane);
         storeBlock(block, stored);
         // Renormalising may have moved the matched component.
-        cellRecord[cell] = (cellRecord[cell] & ~(0xff | memoCurrent)) | (m.matchedRank & 0xff);
+        cellRecord[cell] = (cellRecord[cell] & ~(0xff | recordCurrent)) | (m.matchedRank & 0xff);
     } else {
         pixelModels[model] = m;
         modelOwned[cell] = 1;
@@ -96,6 +96,8 @@ void classifyRows(const GridPass& pass, int begin, int end)
     const SharedParameters& p = storeParameters;
     const LaneInt all = splatInt(-1);
     const int maskColumns = std::min(halfWidth, mask.width);
+    const std::ptrdiff_t blockBytes = 2 * laneCount * frame.bytesPerPixel;
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(frame.width) * frame.bytesPerPixel;
     for (int y = begin; y < end; ++y) {
         const bool rowInterior = 2 * y > 0 && 2 * y < frame.height - 1;
         const std::uint8_t* frameRow = rowInterior ? frame.pixelAddress(0, 2 * y) : nullptr;
@@ -104,19 +106,17 @@ void classifyRows(const GridPass& pass, int begin, int end)
         const bool nextInterior = y + 1 < end && 2 * (y + 1) < frame.height - 1;
         const char* nextRow =
             nextInterior ? reinterpret_cast<const char*>(frame.pixelAddress(0, 2 * (y + 1))) : nullptr;
-        const std::ptrdiff_t blockBytes = 2 * laneCount * frame.bytesPerPixel;
-        const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(frame.width) * frame.bytesPerPixel;
         std::uint8_t* maskRow = pass.directMask && y < mask.height
                                     ? mask.data + static_cast<std::ptrdiff_t>(mask.width) * y
                                     : nullptr;
         for (int x0 = 0; x0 < halfWidth; x0 += laneCount) {
             const int cell0 = cellIndex(x0, y);
             const StoredBlock block = storedBlock(cell0);
-            // The blocks a few blocks ahead, fetched while this one works.
             if (nextRow != nullptr)
                 for (std::ptrdiff_t at = x0 * 2 * frame.bytesPerPixel, last = std::min(at + blockBytes, rowBytes);
                      at < last; at += 64)
                     __builtin_prefetch(nextRow + at);
+            // The blocks a few blocks ahead, fetched while this one works.
             constexpr int ahead = 4;
             if (x0 + ahead * laneCount < halfWidth) {
                 const char* next = reinterpret_cast<const char*>(&block.top + ahead);
@@ -154,12 +154,13 @@ void classifyRows(const GridPass& pass, int begin, int end)
             if (anyLane(live)) {
                 LaneInt record;
                 std::memcpy(&record, cellRecord + cell0, sizeof record);
-                const LaneInt repeated = (previous == packed) & ((record & splatInt(memoCurrent)) != 0);
+                const LaneInt repeated = (previous == packed) & ((record & splatInt(recordCurrent)) != 0);
                 LaneAnswers a;
                 if (laneBits(live & ~repeated) == 0) {
-                    a.matchedRank = ((record >> memoShift) & splatInt(7)) - splatInt(1);
-                    a.shadow = (record & splatInt(memoShadow)) != 0;
-                    a.background = (record & splatInt(memoBackground)) != 0;
+                    // The low byte, signed.
+                    a.matchedRank = ((record & splatInt(0xff)) ^ splatInt(0x80)) - splatInt(0x80);
+                    a.shadow = (record & splatInt(recordShadow)) != 0;
+                    a.background = (record & splatInt(recordBackground)) != 0;
                 } else {
                     a = classifyBlock(block.top, block.lower, sample, live, p);
                 }
@@ -168,9 +169,7 @@ void classifyRows(const GridPass& pass, int begin, int end)
                                splatInt(recordClassified);
                 // Learning changes the state the answers came from.
                 if (!pass.learnNow)
-                    next |= ((a.matchedRank + splatInt(1)) << memoShift) |
-                            (a.shadow & splatInt(memoShadow)) |
-                            (a.background & splatInt(memoBackground)) | splatInt(memoCurrent);
+                    next |= (a.background & splatInt(recordBackground)) | splatInt(recordCurrent);
                 // Lanes that are not live keep their records.
                 record = select(live, next, record);
                 std::memcpy(cellRecord + cell0, &record, sizeof record);
