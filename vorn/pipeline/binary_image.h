@@ -48,11 +48,4 @@ public:
     void findRegions(int maxPixels, List<PixelRegion>& list, int step);
     // Depth-first fill from (x, y) into buffer (x, y pairs), at most cap pixels.
     void fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y);
-
-private:
-    struct StackEntry {
-        std::int32_t x, y;
-        std::uint32_t pending;  // neighbours still to enter, one bit each
-    };
-    void fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y, StackEntry* stack);
 };

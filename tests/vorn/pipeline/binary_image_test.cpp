@@ -274,6 +274,10 @@ INSTANTIATE_TEST_SUITE_P(Masks, FindRegionsScan,
                                            ScanCase{"denseWide", 320, 239, 40, 2},
                                            ScanCase{"oddWidthNearTheWordEdge", 19, 13, 5, 2},
                                            ScanCase{"exactlyOneWordPair", 18, 9, 5, 2},
+                                           ScanCase{"oneBitWordExactly", 64, 20, 30, 2},
+                                           ScanCase{"justPastOneBitWord", 65, 21, 30, 1},
+                                           ScanCase{"twoBitWordsLessOne", 127, 15, 45, 2},
+                                           ScanCase{"twoBitWordsExactly", 128, 15, 45, 1},
                                            ScanCase{"stepThree", 101, 77, 10, 3},
                                            ScanCase{"stepOne", 64, 48, 8, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -289,6 +293,13 @@ TEST(FindRegions, ASizeLargerThanTheBuffersScansOnlyWhatTheyHold)
     ASSERT_EQ(list.count, 2);
     EXPECT_EQ(list.sentinel->next->value.x.data[0], 5.0f);  // found last, listed first
     EXPECT_EQ(list.sentinel->prev->value.x.data[0], 3.0f);
+    while (list.count != 0)
+        list.remove();
+
+    mask.set(3, 3, 1);
+    mask.setGeometry(0, 0, 100, 3);  // a width past the whole buffer: no second row
+    mask.findRegions(20000, list, 1);
+    EXPECT_EQ(list.count, 0);
 }
 
 TEST(FindRegions, ABlobOverTheCapIsSplitIntoCappedRegions)
