@@ -1,6 +1,7 @@
 #include "hypervector.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,72 @@ namespace {
 constexpr float absentComponent = -9999.0f;
 constexpr std::size_t maxLabelLength = 19;
 
+// Short arrays are kept for reuse, per thread and per length. The tracker
+// builds and drops hundreds of short vectors on every camera frame (one pair
+// per region), a churn the general allocator serves slowly: it merges the
+// freed chunks and splits them again on every frame.
+class ShortArrays {
+public:
+    static constexpr int longest = 32;  // floats
+    static constexpr int depth = 1024;  // arrays kept per length
+
+    ~ShortArrays();
+    float* take(int n)
+    {
+        float* array = kept[n];
+        if (array == nullptr)
+            return new float[static_cast<std::size_t>(n < 2 ? 2 : n)];  // room for the link
+        std::memcpy(&kept[n], array, sizeof array);
+        --count[n];
+        return array;
+    }
+    void give(float* array, int n)
+    {
+        if (count[n] == depth) {
+            delete[] array;
+            return;
+        }
+        std::memcpy(array, &kept[n], sizeof array);  // the next kept array
+        kept[n] = array;
+        ++count[n];
+    }
+
+private:
+    float* kept[longest + 1] = {};
+    int count[longest + 1] = {};
+};
+
+thread_local ShortArrays shortArrays;
+// Vectors that outlive their thread's store (static ones, at exit) free their
+// arrays directly.
+thread_local bool shortArraysGone = false;
+
+ShortArrays::~ShortArrays()
+{
+    shortArraysGone = true;
+    for (int n = 0; n <= longest; ++n)
+        while (kept[n] != nullptr) {
+            float* array = kept[n];
+            std::memcpy(&kept[n], array, sizeof array);
+            delete[] array;
+        }
+}
+
 float* allocate(int n)
 {
     if (n < 0)
         fatalError("hyperVector: negative size");
-    return new float[static_cast<std::size_t>(n)];
+    if (n <= ShortArrays::longest && !shortArraysGone)
+        return shortArrays.take(n);
+    return new float[static_cast<std::size_t>(n <= ShortArrays::longest && n < 2 ? 2 : n)];
+}
+
+void release(float* array, int n)
+{
+    if (n <= ShortArrays::longest && !shortArraysGone)
+        shortArrays.give(array, n);
+    else
+        delete[] array;
 }
 }  // namespace
 
@@ -44,8 +106,8 @@ hyperVector& hyperVector::operator=(const hyperVector& other)
     if (data == other.data)
         return *this;
     if (size != other.size) {
+        release(data, size);
         size = other.size;
-        delete[] data;
         data = allocate(size);
     }
     for (int i = 0; i < size; ++i)
@@ -57,7 +119,7 @@ hyperVector::~hyperVector()
 {
     if (data == nullptr)
         fatalError("You fuckwit - you deleted an empty vector");
-    delete[] data;
+    release(data, size);
 }
 
 float& hyperVector::operator[](std::uint32_t index)

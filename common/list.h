@@ -3,6 +3,8 @@
 // pointee. Walk all values with gotoFirst, then `count` times current/advance.
 #pragma once
 
+#include <new>
+
 #include "fatal.h"
 
 template <typename T>
@@ -31,6 +33,8 @@ public:
             remove();
         }
         delete sentinel;
+        while (spare != nullptr)
+            ::operator delete(takeNode());
     }
 
     List(const List&) = delete;
@@ -40,7 +44,7 @@ public:
     void insert(const T& value)
     {
         ++count;
-        Node* node = new Node{value, cursor, cursor->next};
+        Node* node = new (takeNode()) Node{value, cursor, cursor->next};
         cursor->next->prev = node;
         cursor->next = node;
         cursor = node;
@@ -65,7 +69,8 @@ public:
     {
         cursor = sentinel;
         ++count;
-        Node* node = new Node{T(static_cast<Arguments&&>(arguments)...), cursor, cursor->next};
+        Node* node = new (takeNode())
+            Node{T(static_cast<Arguments&&>(arguments)...), cursor, cursor->next};
         cursor->next->prev = node;
         cursor->next = node;
         cursor = node;
@@ -100,8 +105,41 @@ public:
         node->prev->next = node->next;
         node->next->prev = node->prev;
         cursor = node->prev;
-        delete node;
+        node->~Node();
+        giveNode(node);
         if (cursor == sentinel)
             cursor = sentinel->next;
+    }
+
+private:
+    // Removed nodes are kept (up to keptNodes) for the next insertions: the
+    // tracker's region list is filled and emptied with hundreds of nodes on
+    // every camera frame.
+    static constexpr int keptNodes = 1024;
+    struct Spare {  // built in a removed node's storage
+        Spare* next;
+    };
+    Spare* spare = nullptr;
+    int spareCount = 0;
+
+    void* takeNode()
+    {
+        if (spare == nullptr)
+            return ::operator new(sizeof(Node));
+        Spare* storage = spare;
+        spare = storage->next;
+        --spareCount;
+        storage->~Spare();
+        return storage;
+    }
+
+    void giveNode(Node* node)
+    {
+        if (spareCount == keptNodes) {
+            ::operator delete(node);
+            return;
+        }
+        spare = new (static_cast<void*>(node)) Spare{spare};
+        ++spareCount;
     }
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "exit_capture.h"
@@ -69,6 +70,69 @@ TEST(HyperVectorAssignment, TakesTheOtherSizeAndSelfAssignmentChangesNothing)
     float* storage = c.data;
     c = hyperVector(1, 1, 1);  // same size: storage is reused
     EXPECT_EQ(c.data, storage);
+}
+
+// Short arrays are recycled per length. A recycled array handed out for the
+// wrong length would be written past its end (caught by AddressSanitizer) or
+// would show another vector's values.
+TEST(HyperVectorStorage, RecycledArraysServeOnlyTheirOwnLength)
+{
+    struct Expected {
+        int n;
+        float base;
+    };
+    const auto holds = [](const hyperVector& v, Expected e) {
+        if (v.size != e.n)
+            return false;
+        for (int i = 0; i < e.n; ++i)
+            if (v.data[i] != e.base + static_cast<float>(i))
+                return false;
+        return true;
+    };
+    std::vector<hyperVector> live;
+    std::vector<Expected> expected;
+    float base = 0.0f;
+    for (int round = 0; round < 3; ++round) {
+        // Every length across the recycled range and past it, each more often
+        // than arrays are kept per length, then a third kept and the rest freed.
+        for (int copy = 0; copy < 40; ++copy)
+            for (int k = 0; k <= 40; ++k) {
+                const int n = (k * 7 + copy + round) % 41;
+                base += 100.0f;
+                live.emplace_back(n);
+                for (int i = 0; i < n; ++i)
+                    live.back().data[i] = base + static_cast<float>(i);
+                expected.push_back({n, base});
+            }
+        for (std::size_t i = 0; i < live.size(); ++i)
+            ASSERT_TRUE(holds(live[i], expected[i])) << i;
+        // Assignment between lengths gives one array back and takes another.
+        for (std::size_t i = 0; i + 1 < live.size(); i += 2) {
+            live[i] = live[i + 1];
+            expected[i] = expected[i + 1];
+            ASSERT_NE(live[i].data, live[i + 1].data);
+        }
+        for (std::size_t i = 0; i < live.size(); ++i)
+            ASSERT_TRUE(holds(live[i], expected[i])) << i;
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(live.size() / 3), live.end());
+        expected.resize(live.size());
+    }
+}
+
+TEST(HyperVectorStorage, ArraysMayEndOnAnotherThread)
+{
+    // Built on a worker, freed here: the arrays join this thread's store; the
+    // worker's own store is freed when it ends (LeakSanitizer checks that).
+    std::vector<hyperVector> made;
+    std::thread worker([&made] {
+        for (int i = 0; i < 3000; ++i)
+            made.emplace_back(i % 5);
+        hyperVector kept(3);  // freed into the worker's store before it ends
+    });
+    worker.join();
+    made.clear();
+    hyperVector again(2);
+    EXPECT_EQ(elements(again), (std::vector<float>{0, 0}));
 }
 
 TEST(HyperVectorAccess, LastElementReadsAndOneBeyondIsFatal)

@@ -199,6 +199,47 @@ TEST(List, PrependNewBuildsTheValueInItsNodeAtTheFront)
     EXPECT_EQ(values, (std::vector<int>{7, 1, 2}));
 }
 
+// Removed nodes are kept for reuse: a reused node must carry only its new
+// value, and every value must still be destroyed exactly once.
+TEST(List, NodesReusedAfterRemovalHoldOnlyTheirNewValues)
+{
+    int live = 0;
+    struct Counting {
+        int* live = nullptr;  // none for the list's sentinel
+        int value = 0;
+        Counting() = default;
+        Counting(int* l, int v) : live(l), value(v) { ++*live; }
+        Counting(const Counting& other) : live(other.live), value(other.value)
+        {
+            if (live != nullptr)
+                ++*live;
+        }
+        ~Counting()
+        {
+            if (live != nullptr)
+                --*live;
+        }
+    };
+    {
+        List<Counting> list;
+        for (int round = 0; round < 3; ++round) {
+            // More nodes than are kept, so some are freed and some reused.
+            const int n = 1500 - 400 * round;
+            for (int i = 0; i < n; ++i)
+                list.prependNew(&live, 10000 * round + i);
+            ASSERT_EQ(live, n);
+            list.gotoFirst();
+            for (int i = n - 1; i >= 0; --i, list.advance())
+                ASSERT_EQ(list.current().value, 10000 * round + i);
+            while (list.count != 0)
+                list.remove();
+            ASSERT_EQ(live, 0);
+        }
+        list.prependNew(&live, 1);
+    }
+    EXPECT_EQ(live, 0);
+}
+
 TEST(List, PointerValuesAreNotOwned)
 {
     int target = 5;
