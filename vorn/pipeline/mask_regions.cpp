@@ -5,8 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "binary_image.h"
+#include "grid_workers.h"
 #include "regions.h"
+#include "segmentation.h"
 
 namespace {
 // One bit per mask pixel, set where the pixel is non-zero. Rows are whole
@@ -56,6 +62,30 @@ inline unsigned nonZeroBytes(std::uint64_t v)
     return static_cast<unsigned>((v * 0x0102040810204080u) >> 56);
 }
 
+// The 64 bytes from in as one word, bit k set where byte k is non-zero.
+inline std::uint64_t nonZeroBytes64(const std::uint8_t* in)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t word = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+        const unsigned clear = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        word |= static_cast<std::uint64_t>(~clear & 0xffffu) << (16 * k);
+    }
+    return word;
+#else
+    std::uint64_t eight[8];
+    std::memcpy(eight, in, 64);
+    if ((eight[0] | eight[1] | eight[2] | eight[3] | eight[4] | eight[5] | eight[6] | eight[7]) == 0)
+        return 0;  // most of a mask is clear
+    std::uint64_t word = 0;
+    for (int k = 0; k < 8; ++k)
+        word |= static_cast<std::uint64_t>(nonZeroBytes(eight[k])) << (8 * k);
+    return word;
+#endif
+}
+
 void MaskBits::copyFrom(const BinaryImage& mask)
 {
     width = mask.width;
@@ -74,18 +104,8 @@ void MaskBits::copyFrom(const BinaryImage& mask)
         const bool whole = static_cast<std::int64_t>(width) * (y + 1) <= mask.capacity;
         int x = 0;
         if (whole)
-            for (; x + 64 <= width; x += 64) {
-                // Most of a mask is clear: a clear stretch costs one test.
-                std::uint64_t eight[8];
-                std::memcpy(eight, in + x, 64);
-                if ((eight[0] | eight[1] | eight[2] | eight[3] | eight[4] | eight[5] | eight[6] |
-                     eight[7]) == 0)
-                    continue;
-                std::uint64_t word = 0;
-                for (int k = 0; k < 8; ++k)
-                    word |= static_cast<std::uint64_t>(nonZeroBytes(eight[k])) << (8 * k);
-                out[x >> 6] = word;
-            }
+            for (; x + 64 <= width; x += 64)
+                out[x >> 6] = nonZeroBytes64(in + x);
         if (whole)
             for (; x + 8 <= width; x += 8) {
                 std::uint64_t eight;
@@ -155,17 +175,15 @@ struct Frame {
 // clear, so a frame goes on with the first later neighbour still set: the
 // same pixels in the same order, without entering the clear ones. Once the
 // cap is reached every further entry would return at once, so the fill ends.
-void fill(BinaryImage& mask, MaskBits& bits, int cap, int& countOut, std::int32_t* buffer, int x,
-          int y, Frame* stack)
+// Only the bit copy loses the collected pixels; the caller clears them in the
+// mask.
+void fill(MaskBits& bits, int cap, int& countOut, std::int32_t* buffer, int x, int y, Frame* stack)
 {
     int count = countOut;
     if (count > cap - 1 || !bits.test(x, y))
         return;
-    const std::ptrdiff_t row = mask.width;
     int top = 0;
     for (;;) {
-        // Collect (x, y): it is set, so it lies in the buffer.
-        mask.data[x + row * y] = 0;
         bits.clear(x, y);
         buffer[2 * count] = x;
         buffer[2 * count + 1] = y;
@@ -202,17 +220,92 @@ void fill(BinaryImage& mask, MaskBits& bits, int cap, int& countOut, std::int32_
     std::exit(1);
 }
 
+// The seeds set when a scan starts, as a bit set of seed rows per seed
+// column. The mask only loses pixels during a scan, so the seeds worth
+// visiting are among these.
+struct Seeds {
+    int step = 1, columns = 0, rows = 0, rowWords = 0;
+    std::vector<std::uint64_t> ofColumn;  // rowWords words per seed column
+    std::vector<int> count;               // seeds per seed column
+    int total = 0;
+    std::vector<std::uint64_t> seedColumns;  // per bit word: the seed columns in it
+
+    void collect(const MaskBits& bits, int lastX, int lastY, int seedStep);
+    const std::uint64_t* column(int c) const
+    {
+        return ofColumn.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(rowWords);
+    }
+};
+
+void Seeds::collect(const MaskBits& bits, int lastX, int lastY, int seedStep)
+{
+    step = seedStep;
+    columns = (lastX - 2) / step + 1;
+    rows = (lastY - 2) / step + 1;
+    rowWords = (rows + 63) / 64;
+    total = 0;
+    seedColumns.assign(static_cast<std::size_t>(bits.rowWords), 0);
+    for (int x = 1; x < lastX; x += step)
+        seedColumns[static_cast<std::size_t>(x >> 6)] |= std::uint64_t{1} << (x & 63);
+    ofColumn.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rowWords), 0);
+    count.assign(static_cast<std::size_t>(columns), 0);
+    for (int j = 0; j < rows; ++j) {
+        const int y = 1 + j * step;
+        if (y >= bits.height)
+            break;
+        const std::uint64_t* row = bits.row(y);
+        for (int w = 0; w < bits.rowWords; ++w)
+            for (std::uint64_t set = row[w] & seedColumns[static_cast<std::size_t>(w)]; set != 0;
+                 set &= set - 1) {
+                const int c = (64 * w + __builtin_ctzll(set) - 1) / step;
+                ofColumn[static_cast<std::size_t>(c) * rowWords + (j >> 6)] |= std::uint64_t{1}
+                                                                               << (j & 63);
+                ++count[static_cast<std::size_t>(c)];
+                ++total;
+            }
+    }
+}
+
+// Calls visit(x, y) for each seed of columns [first, end) still set in bits,
+// column by column, top to bottom.
+template <typename Visit>
+void eachSeed(const Seeds& seeds, const MaskBits& bits, int first, int end, Visit visit)
+{
+    for (int c = first; c < end; ++c) {
+        if (seeds.count[static_cast<std::size_t>(c)] == 0)
+            continue;
+        const int x = 1 + c * seeds.step;
+        const std::uint64_t* rows = seeds.column(c);
+        for (int k = 0; k < seeds.rowWords; ++k)
+            for (std::uint64_t left = rows[k]; left != 0; left &= left - 1) {
+                const int y = 1 + (64 * k + __builtin_ctzll(left)) * seeds.step;
+                if (bits.test(x, y))  // else taken by an earlier region
+                    visit(x, y);
+            }
+    }
+}
+
+// Regions found by one part of a shared scan, in seed order, before they go
+// into the list.
+struct alignas(64) PartRegions {  // own cache lines: each part writes its own
+    MaskBits bits;  // part 1's copy (part 0 fills on the scan's own)
+    std::vector<std::int32_t> pairs;   // x, y of every pixel, region after region
+    std::vector<std::int32_t> counts;  // pixels per region
+    std::vector<Frame> stack;
+    bool capReached = false;
+};
+
 // What a scan needs besides the mask, kept between calls: a frame's scan
-// then costs no allocation once the largest cap has been seen. Regions are
-// found on one thread only.
+// then costs no allocation once the largest sizes have been seen. A scan is
+// run by one thread at a time (the one that processes frames), which may
+// share it with the segmentation's workers.
 struct ScanScratch {
     MaskBits bits;
-    std::vector<std::uint64_t> seedColumns;  // per bitmap word: the seed columns
-    std::vector<std::uint64_t> columnSeeds;  // per seed column: its seed rows set
-    std::vector<std::uint64_t> columnsUsed;  // seed columns with a seed set
+    Seeds seeds;
     std::int32_t* pairs = nullptr;
     Frame* stack = nullptr;
     std::size_t capacity = 0;  // pixels
+    PartRegions parts[2];
 
     ~ScanScratch()
     {
@@ -234,6 +327,134 @@ struct ScanScratch {
 };
 
 ScanScratch scratch;
+
+// Fewer seeds than this are filled faster than a second thread starts.
+constexpr int sharedScanSeeds = 64;
+
+// Puts a found region at the front of the list and clears its pixels in the
+// mask.
+void listRegion(BinaryImage& mask, List<PixelRegion>& list, const std::int32_t* pairs, int count)
+{
+    PixelRegion& region = list.prependNew(count);
+    const std::ptrdiff_t row = mask.width;
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t x = pairs[2 * i], y = pairs[2 * i + 1];
+        region.x.data[i] = static_cast<float>(x);
+        region.y.data[i] = static_cast<float>(y);
+        mask.data[x + row * y] = 0;  // collected pixels are set, so in the buffer
+    }
+}
+
+// Bits x .. x+63 of a row (x >= 0, x + 64 <= the row's bits).
+inline std::uint64_t sixtyFourBits(const std::uint64_t* row, int x)
+{
+    const int shift = x & 63;
+    return (row[x >> 6] >> shift) | ((row[(x >> 6) + 1] << 1) << (63 - shift));
+}
+
+// A region crossing the split between seed columns c - 1 and c has pixels in
+// both mask columns next to the split, and is filled by both parts. Moves the
+// split to the seed column within 32 pixels of the balanced one with the
+// fewest set pixels in those two mask columns (the nearest on ties).
+int quietSplit(const MaskBits& bits, const Seeds& seeds, int balanced)
+{
+    const int centre = 1 + balanced * seeds.step;
+    int base = centre - 32;
+    if (base < 0)
+        base = 0;
+    if (base + 64 > bits.width)
+        base = bits.width - 64;
+    if (base < 0 || balanced <= 0 || balanced >= seeds.columns)
+        return balanced;
+    int count[64] = {};
+    for (int y = 0; y < bits.height; ++y)
+        for (std::uint64_t set = sixtyFourBits(bits.row(y), base); set != 0; set &= set - 1)
+            ++count[__builtin_ctzll(set)];
+    int best = balanced, bestCost = -1;
+    for (int c = 1; c < seeds.columns; ++c) {
+        const int at = 1 + c * seeds.step - base;  // the first mask column right of the split
+        if (at < 1 || at > 63)
+            continue;
+        const int cost = count[at - 1] + count[at];
+        const int distance = c > balanced ? c - balanced : balanced - c;
+        const int bestDistance = best > balanced ? best - balanced : balanced - best;
+        if (bestCost < 0 || cost < bestCost || (cost == bestCost && distance < bestDistance)) {
+            best = c;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
+// The scan shared between two threads. A region is the whole 8-connected
+// set around its seed (unless the cap cuts it), and its fill order depends
+// only on the set and the seed, so the columns are split in two:
+// - part 0 fills from the seeds left of the split, in order, exactly as the
+//   plain scan does (fills may reach across the split);
+// - part 1 fills from the seeds right of it on its own copy of the bits, and
+//   drops each region holding a seed left of the split: part 0 finds that one
+//   from its first seed.
+// The regions are listed in seed order afterwards. A region that reaches the
+// cap makes the result depend on the order of all fills: the caller then
+// scans again alone. Returns false in that case, the mask untouched (its bit
+// copy is not).
+bool sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int lastY)
+{
+    const Seeds& seeds = scratch.seeds;
+    int split = 0;
+    for (int half = 0; split < seeds.columns && half < seeds.total / 2; ++split)
+        half += seeds.count[static_cast<std::size_t>(split)];
+    split = quietSplit(scratch.bits, seeds, split);
+    const int splitX = 1 + split * seeds.step;
+    const std::size_t pixels =
+        static_cast<std::size_t>(scratch.bits.width) * static_cast<std::size_t>(scratch.bits.height);
+    const std::size_t stackSize =
+        static_cast<std::size_t>(maxPixels) < pixels ? static_cast<std::size_t>(maxPixels) : pixels;
+    for (PartRegions& part : scratch.parts) {
+        if (part.pairs.size() < 2 * pixels)
+            part.pairs.resize(2 * pixels);
+        if (part.stack.size() < stackSize)
+            part.stack.resize(stackSize);
+        part.counts.clear();
+        part.capReached = false;
+    }
+    scratch.parts[1].bits = scratch.bits;
+
+    runInParts(2, [&](int which, int) {
+        PartRegions& part = scratch.parts[which];
+        MaskBits& bits = which == 0 ? scratch.bits : part.bits;
+        std::int32_t* out = part.pairs.data();
+        const auto visit = [&](int x, int y) {
+            int count = 0;
+            fill(bits, maxPixels, count, out, x, y, part.stack.data());
+            if (count == maxPixels)
+                part.capReached = true;
+            if (which == 1)
+                for (int i = 0; i < count; ++i) {
+                    const int px = out[2 * i], py = out[2 * i + 1];
+                    if (px < splitX && px >= 1 && py >= 1 && py < lastY &&
+                        (px - 1) % seeds.step == 0 && (py - 1) % seeds.step == 0)
+                        return;  // part 0's region
+                }
+            part.counts.push_back(count);
+            out += 2 * count;
+        };
+        if (which == 0)
+            eachSeed(seeds, bits, 0, split, visit);
+        else
+            eachSeed(seeds, bits, split, seeds.columns, visit);
+    });
+    if (scratch.parts[0].capReached || scratch.parts[1].capReached)
+        return false;
+    for (const PartRegions& part : scratch.parts) {
+        const std::int32_t* pairs = part.pairs.data();
+        for (const std::int32_t count : part.counts) {
+            listRegion(mask, list, pairs, count);
+            pairs += 2 * count;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
@@ -250,59 +471,19 @@ void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
         outOfTemporaryMemory();
     MaskBits& bits = scratch.bits;
     bits.copyFrom(*this);
+    scratch.seeds.collect(bits, lastX, lastY, step);
 
-    // The seeds are visited column by column, top to bottom. The mask only
-    // loses pixels during the scan, so the seeds worth visiting are among
-    // those set now: read from the bit rows, a word at a time, into a bit set
-    // of rows per column.
-    const int columns = (lastX - 2) / step + 1, rows = (lastY - 2) / step + 1;
-    const int rowsWords = (rows + 63) / 64;
-    scratch.seedColumns.assign(static_cast<std::size_t>(bits.rowWords), 0);
-    for (int x = 1; x < lastX; x += step)
-        scratch.seedColumns[static_cast<std::size_t>(x >> 6)] |= std::uint64_t{1} << (x & 63);
-    scratch.columnSeeds.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rowsWords),
-                               0);
-    scratch.columnsUsed.assign(static_cast<std::size_t>((columns + 63) / 64), 0);
-    for (int j = 0; j < rows; ++j) {
-        const int y = 1 + j * step;
-        if (y >= bits.height)
-            break;
-        const std::uint64_t* row = bits.row(y);
-        for (int w = 0; w < bits.rowWords; ++w) {
-            std::uint64_t set = row[w] & scratch.seedColumns[static_cast<std::size_t>(w)];
-            while (set != 0) {
-                const int x = 64 * w + __builtin_ctzll(set);
-                set &= set - 1;
-                const int column = (x - 1) / step;
-                scratch.columnSeeds[static_cast<std::size_t>(column) * rowsWords + (j >> 6)] |=
-                    std::uint64_t{1} << (j & 63);
-                scratch.columnsUsed[static_cast<std::size_t>(column >> 6)] |=
-                    std::uint64_t{1} << (column & 63);
-            }
-        }
+    if (segmentationThreads() > 1 && scratch.seeds.total >= sharedScanSeeds) {
+        if (sharedScan(*this, list, maxPixels, lastY))
+            return;
+        bits.copyFrom(*this);
     }
-
-    std::int32_t* buffer = scratch.pairs;
-    for (std::size_t u = 0; u < scratch.columnsUsed.size(); ++u)
-        for (std::uint64_t used = scratch.columnsUsed[u]; used != 0; used &= used - 1) {
-            const int column = 64 * static_cast<int>(u) + __builtin_ctzll(used);
-            const int x = 1 + column * step;
-            const std::uint64_t* seeds =
-                scratch.columnSeeds.data() + static_cast<std::size_t>(column) * rowsWords;
-            for (int k = 0; k < rowsWords; ++k)
-                for (std::uint64_t left = seeds[k]; left != 0; left &= left - 1) {
-                    const int y = 1 + (64 * k + __builtin_ctzll(left)) * step;
-                    if (!bits.test(x, y))
-                        continue;  // taken by an earlier region
-                    int count = 0;
-                    fill(*this, bits, maxPixels, count, buffer, x, y, scratch.stack);
-                    PixelRegion& region = list.prependNew(count);
-                    for (int i = 0; i < count; ++i) {
-                        region.x.data[i] = static_cast<float>(buffer[2 * i]);
-                        region.y.data[i] = static_cast<float>(buffer[2 * i + 1]);
-                    }
-                }
-        }
+    // Alone: each region is listed as soon as it is found.
+    eachSeed(scratch.seeds, bits, 0, scratch.seeds.columns, [&](int x, int y) {
+        int count = 0;
+        fill(bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
+        listRegion(*this, list, scratch.pairs, count);
+    });
 }
 
 void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y)
@@ -314,6 +495,9 @@ void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, i
         outOfTemporaryMemory();
     MaskBits bits;
     bits.copyFrom(*this);
-    fill(*this, bits, cap, count, buffer, x, y, stack);
+    const int first = count;
+    fill(bits, cap, count, buffer, x, y, stack);
+    for (int i = first; i < count; ++i)  // collected pixels are set, so in the buffer
+        data[buffer[2 * i] + static_cast<std::ptrdiff_t>(width) * buffer[2 * i + 1]] = 0;
     std::free(stack);
 }

@@ -11,6 +11,7 @@
 #include "exit_capture.h"
 #include "frame_buffer.h"
 #include "regions.h"
+#include "segmentation.h"
 
 namespace {
 
@@ -228,45 +229,56 @@ struct ScanCase {
     int width, height;
     int percentSet;
     int step;
+    int cap = 20000;
 };
 
 class FindRegionsScan : public ::testing::TestWithParam<ScanCase> {};
 
-// The seeds are found row by row (skipping empty stretches a word at a time)
-// and then visited column by column: the regions, their order and the mask
-// left behind must be those of the plain column-by-column scan.
+// The seeds are found from a bit copy of the mask and visited column by
+// column, by one thread or split between two (each filling from the seeds of
+// its columns on its own copy): the regions, their order and the mask left
+// behind must be those of the plain column-by-column scan.
 TEST_P(FindRegionsScan, FindsWhatTheColumnByColumnScanFinds)
 {
     const ScanCase c = GetParam();
+    const int threadsBefore = segmentationThreads();
     std::mt19937 random(11);
     for (int round = 0; round < 5; ++round) {
-        BinaryImage a(c.width, c.height, 0, 0), b(c.width, c.height, 0, 0);
-        for (int i = 0; i < a.capacity; ++i)
-            a.data[i] = b.data[i] = static_cast<int>(random() % 1000) < 10 * c.percentSet ? 1 : 0;
+        BinaryImage b(c.width, c.height, 0, 0);
+        for (int i = 0; i < b.capacity; ++i)
+            b.data[i] = static_cast<int>(random() % 1000) < 10 * c.percentSet ? 1 : 0;
+        const std::vector<std::uint8_t> original(b.data, b.data + b.capacity);
         std::vector<std::vector<int>> expected;  // front first
-        std::vector<int> buf(2 * 20000);
+        std::vector<int> buf(2 * static_cast<std::size_t>(c.cap));
         for (int x = 1; x < c.width - 1; x += c.step)
             for (int y = 1; y < c.height - 1; y += c.step)
                 if (b.get(x, y) != 0) {
                     int count = 0;
-                    recursiveFill(b, 20000, count, buf, x, y);
+                    recursiveFill(b, c.cap, count, buf, x, y);
                     expected.insert(expected.begin(),
                                     std::vector<int>(buf.begin(), buf.begin() + 2 * count));
                 }
-        List<PixelRegion> list;
-        a.findRegions(20000, list, c.step);
-        std::vector<std::vector<int>> found;
-        for (PixelRegion* r : regionsOf(list)) {
-            std::vector<int> pairs;
-            for (int i = 0; i < r->pixelCount(); ++i) {
-                pairs.push_back(static_cast<int>(r->x.data[i]));
-                pairs.push_back(static_cast<int>(r->y.data[i]));
+        for (const int threads : {1, 2}) {
+            setSegmentationThreads(threads);
+            BinaryImage a(c.width, c.height, 0, 0);
+            std::memcpy(a.data, original.data(), original.size());
+            List<PixelRegion> list;
+            a.findRegions(c.cap, list, c.step);
+            std::vector<std::vector<int>> found;
+            for (PixelRegion* r : regionsOf(list)) {
+                std::vector<int> pairs;
+                for (int i = 0; i < r->pixelCount(); ++i) {
+                    pairs.push_back(static_cast<int>(r->x.data[i]));
+                    pairs.push_back(static_cast<int>(r->y.data[i]));
+                }
+                found.push_back(pairs);
             }
-            found.push_back(pairs);
+            ASSERT_EQ(found, expected) << "round " << round << ", " << threads << " threads";
+            ASSERT_EQ(std::memcmp(a.data, b.data, static_cast<std::size_t>(a.capacity)), 0)
+                << "round " << round << ", " << threads << " threads";
         }
-        ASSERT_EQ(found, expected) << "round " << round;
-        ASSERT_EQ(std::memcmp(a.data, b.data, static_cast<std::size_t>(a.capacity)), 0);
     }
+    setSegmentationThreads(threadsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, FindRegionsScan,
@@ -279,7 +291,9 @@ INSTANTIATE_TEST_SUITE_P(Masks, FindRegionsScan,
                                            ScanCase{"twoBitWordsLessOne", 127, 15, 45, 2},
                                            ScanCase{"twoBitWordsExactly", 128, 15, 45, 1},
                                            ScanCase{"stepThree", 101, 77, 10, 3},
-                                           ScanCase{"stepOne", 64, 48, 8, 1}),
+                                           ScanCase{"stepOne", 64, 48, 8, 1},
+                                           ScanCase{"denseCapped", 200, 150, 45, 2, 37},
+                                           ScanCase{"sparseCapped", 200, 150, 12, 2, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindRegions, ASizeLargerThanTheBuffersScansOnlyWhatTheyHold)
