@@ -15,41 +15,54 @@
 #include "segmentation.h"
 
 namespace {
-// One bit per mask pixel, set where the pixel is non-zero. Rows are whole
-// 64-bit words, with one spare word after the last row so that the word after
-// any bit can always be read. A pixel's eight neighbours are then three
-// two-word reads, and the copy of a 320 x 240 mask (9.6 KB) stays in the
-// first-level cache, which the byte mask (77 KB) does not.
+// One bit per mask pixel, set where the pixel is non-zero, with a clear
+// border one pixel wide: pixel (x, y) is bit x + 1 of stored row y + 1, so
+// every pixel's eight neighbours can be read without a bounds test. Rows are
+// whole 64-bit words, and one spare word follows the last, so the word after
+// any bit can always be read: a neighbourhood is then three two-word reads
+// (the rows are a whole number of words apart, so all three share one
+// shift). The copy of a 320 x 240 mask (10 KB) stays in the first-level
+// cache, which the byte mask (77 KB) does not.
 struct MaskBits {
     std::vector<std::uint64_t> words;
-    int rowWords = 0;
+    int rowWords = 0;  // per stored row
     int width = 0;
     int height = 0;  // rows the mask's buffer holds; rows below read as clear
 
     void copyFrom(const BinaryImage& mask);
+    std::ptrdiff_t bitOf(int x, int y) const
+    {
+        return (static_cast<std::ptrdiff_t>(y) + 1) * rowWords * 64 + x + 1;
+    }
+    // Stored row y + 1, which holds mask row y from its bit 1.
     const std::uint64_t* row(int y) const
     {
-        return words.data() + static_cast<std::ptrdiff_t>(rowWords) * y;
+        return words.data() + (static_cast<std::ptrdiff_t>(y) + 1) * rowWords;
     }
     bool test(int x, int y) const
     {
-        return x >= 0 && x < width && y >= 0 && y < height && ((row(y)[x >> 6] >> (x & 63)) & 1u) != 0;
-    }
-    void clear(int x, int y)
-    {
-        words[static_cast<std::size_t>(rowWords) * static_cast<std::size_t>(y) +
-              static_cast<std::size_t>(x >> 6)] &= ~(std::uint64_t{1} << (x & 63));
+        if (x < 0 || x >= width || y < 0 || y >= height)
+            return false;
+        const std::ptrdiff_t bit = bitOf(x, y);
+        return ((words[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) != 0;
     }
 };
 
-// Bits x-1, x and x+1 of a row, lowest first (1 <= x).
-inline unsigned threeBits(const std::uint64_t* row, int x)
+// Bits first .. first+63 of the words from at (0 <= first < 64).
+inline std::uint64_t bitsFrom(const std::uint64_t* at, int first)
 {
-    const int first = x - 1, shift = first & 63;
-    const std::uint64_t low = row[first >> 6], high = row[(first >> 6) + 1];
-    // (high << 1) << (63 - shift) is high << (64 - shift) without the
+    // (at[1] << 1) << (63 - first) is at[1] << (64 - first) without the
     // undefined shift by 64.
-    return static_cast<unsigned>((low >> shift) | ((high << 1) << (63 - shift))) & 7u;
+    return (at[0] >> first) | ((at[1] << 1) << (63 - first));
+}
+
+// Sets count bits (count <= 64) from bit at of a row.
+inline void orBits(std::uint64_t* row, int at, std::uint64_t value, int count)
+{
+    const int shift = at & 63;
+    row[at >> 6] |= value << shift;
+    if (shift + count > 64)
+        row[(at >> 6) + 1] |= value >> (64 - shift);
 }
 
 // The eight bytes of a word whose pixel is set, as the word's low eight bits.
@@ -96,25 +109,25 @@ void MaskBits::copyFrom(const BinaryImage& mask)
         const int held = mask.capacity / mask.width + (mask.capacity % mask.width != 0 ? 1 : 0);
         height = mask.height < held ? mask.height : held;
     }
-    rowWords = (width + 63) / 64;
-    words.assign(static_cast<std::size_t>(rowWords) * static_cast<std::size_t>(height) + 1, 0);
+    rowWords = (width + 2 + 63) / 64;
+    words.assign(static_cast<std::size_t>(rowWords) * (static_cast<std::size_t>(height) + 2) + 1, 0);
     for (int y = 0; y < height; ++y) {
-        std::uint64_t* out = words.data() + static_cast<std::ptrdiff_t>(rowWords) * y;
+        std::uint64_t* out = words.data() + (static_cast<std::ptrdiff_t>(y) + 1) * rowWords;
         const std::uint8_t* in = mask.data + static_cast<std::ptrdiff_t>(width) * y;
         const bool whole = static_cast<std::int64_t>(width) * (y + 1) <= mask.capacity;
         int x = 0;
-        if (whole)
+        if (whole) {
             for (; x + 64 <= width; x += 64)
-                out[x >> 6] = nonZeroBytes64(in + x);
-        if (whole)
+                orBits(out, x + 1, nonZeroBytes64(in + x), 64);
             for (; x + 8 <= width; x += 8) {
                 std::uint64_t eight;
                 std::memcpy(&eight, in + x, 8);
-                out[x >> 6] |= static_cast<std::uint64_t>(nonZeroBytes(eight)) << (x & 63);
+                orBits(out, x + 1, nonZeroBytes(eight), 8);
             }
+        }
         for (; x < width; ++x)
             if (mask.get(x, y) != 0)
-                out[x >> 6] |= std::uint64_t{1} << (x & 63);
+                orBits(out, x + 1, 1, 1);
     }
 }
 
@@ -146,25 +159,25 @@ constexpr NeighbourOrder makeNeighbourOrder()
 
 constexpr NeighbourOrder neighbourOrder = makeNeighbourOrder();
 
-// The neighbours of (x, y) still set, one bit each in fill order.
-inline unsigned setNeighbours(const MaskBits& bits, int x, int y)
+// The neighbours of the pixel at bit `at` still set, one bit each in fill
+// order.
+inline unsigned setNeighbours(const std::uint64_t* words, std::ptrdiff_t rowWords, std::ptrdiff_t at)
 {
-    if (x > 0 && x < bits.width - 1 && y > 0 && y < bits.height - 1) {
-        const std::uint64_t* own = bits.row(y);
-        const std::uint64_t* above = own - bits.rowWords;
-        const std::uint64_t* below = own + bits.rowWords;
-        return neighbourOrder.of[threeBits(above, x) | (threeBits(own, x) & 5u) << 3 |
-                                 threeBits(below, x) << 6];
-    }
-    unsigned set = 0;
-    for (int n = 0; n < 8; ++n)
-        set |= (bits.test(x + neighbourX[n], y + neighbourY[n]) ? 1u : 0u) << n;
-    return set;
+    const std::ptrdiff_t first = at - 1 - 64 * rowWords;  // (x-1, y-1)
+    const int shift = static_cast<int>(first & 63);
+    const std::uint64_t* above = words + (first >> 6);
+    const std::uint64_t* own = above + rowWords;
+    const std::uint64_t* below = own + rowWords;
+    const unsigned nine = static_cast<unsigned>(bitsFrom(above, shift) & 7u) |
+                          static_cast<unsigned>(bitsFrom(own, shift) & 5u) << 3 |
+                          static_cast<unsigned>(bitsFrom(below, shift) & 7u) << 6;
+    return neighbourOrder.of[nine];
 }
 
 // A collected pixel waiting for its later neighbours: those after the one
 // being filled, as a mask over the fill order.
 struct Frame {
+    std::ptrdiff_t at;  // its bit
     std::int32_t x, y;
     std::uint32_t later;
 };
@@ -182,22 +195,29 @@ void fill(MaskBits& bits, int cap, int& countOut, std::int32_t* buffer, int x, i
     int count = countOut;
     if (count > cap - 1 || !bits.test(x, y))
         return;
+    std::uint64_t* const words = bits.words.data();
+    const std::ptrdiff_t rowWords = bits.rowWords, stride = 64 * rowWords;
+    const std::ptrdiff_t step[8] = {-1 - stride, -1,          -1 + stride, -stride,
+                                    stride,      1 + stride,  1,           1 - stride};
+    std::ptrdiff_t at = bits.bitOf(x, y);
     int top = 0;
     for (;;) {
-        bits.clear(x, y);
+        words[at >> 6] &= ~(std::uint64_t{1} << (at & 63));
         buffer[2 * count] = x;
         buffer[2 * count + 1] = y;
         ++count;
         if (count == cap)
             break;
-        unsigned set = setNeighbours(bits, x, y);
+        unsigned set = setNeighbours(words, rowWords, at);
         Frame* frame = &stack[top++];
+        frame->at = at;
         frame->x = x;
         frame->y = y;
         for (;;) {
             if (set != 0) {
                 const int n = __builtin_ctz(set);
                 frame->later = ~((2u << n) - 1u);
+                at = frame->at + step[n];
                 x = frame->x + neighbourX[n];
                 y = frame->y + neighbourY[n];
                 break;
@@ -207,7 +227,7 @@ void fill(MaskBits& bits, int cap, int& countOut, std::int32_t* buffer, int x, i
                 return;
             }
             frame = &stack[top - 1];
-            set = setNeighbours(bits, frame->x, frame->y) & frame->later;
+            set = setNeighbours(words, rowWords, frame->at) & frame->later;
         }
     }
     countOut = count;
@@ -228,9 +248,18 @@ struct Seeds {
     std::vector<std::uint64_t> ofColumn;  // rowWords words per seed column
     std::vector<int> count;               // seeds per seed column
     int total = 0;
-    std::vector<std::uint64_t> seedColumns;  // per bit word: the seed columns in it
+    std::vector<std::uint64_t> seedColumns;  // by stored bit (x + 1): the seed columns
+    std::vector<std::int32_t> columnAt;      // by stored bit: the seed column there
+    std::vector<std::uint64_t> seedRows;     // by mask row: the seed rows
 
     void collect(const MaskBits& bits, int lastX, int lastY, int seedStep);
+    // Whether mask pixel (x, y) is a seed position.
+    bool isSeed(int x, int y) const
+    {
+        const int bit = x + 1;
+        return ((seedColumns[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) &
+                (seedRows[static_cast<std::size_t>(y >> 6)] >> (y & 63)) & 1u) != 0;
+    }
     const std::uint64_t* column(int c) const
     {
         return ofColumn.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(rowWords);
@@ -245,8 +274,14 @@ void Seeds::collect(const MaskBits& bits, int lastX, int lastY, int seedStep)
     rowWords = (rows + 63) / 64;
     total = 0;
     seedColumns.assign(static_cast<std::size_t>(bits.rowWords), 0);
-    for (int x = 1; x < lastX; x += step)
-        seedColumns[static_cast<std::size_t>(x >> 6)] |= std::uint64_t{1} << (x & 63);
+    columnAt.assign(static_cast<std::size_t>(bits.rowWords) * 64, -1);
+    for (int x = 1, c = 0; x < lastX; x += step, ++c) {
+        seedColumns[static_cast<std::size_t>((x + 1) >> 6)] |= std::uint64_t{1} << ((x + 1) & 63);
+        columnAt[static_cast<std::size_t>(x + 1)] = c;
+    }
+    seedRows.assign(static_cast<std::size_t>((bits.height + 64) / 64), 0);
+    for (int y = 1; y < lastY && y < bits.height; y += step)
+        seedRows[static_cast<std::size_t>(y >> 6)] |= std::uint64_t{1} << (y & 63);
     ofColumn.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rowWords), 0);
     count.assign(static_cast<std::size_t>(columns), 0);
     for (int j = 0; j < rows; ++j) {
@@ -257,7 +292,7 @@ void Seeds::collect(const MaskBits& bits, int lastX, int lastY, int seedStep)
         for (int w = 0; w < bits.rowWords; ++w)
             for (std::uint64_t set = row[w] & seedColumns[static_cast<std::size_t>(w)]; set != 0;
                  set &= set - 1) {
-                const int c = (64 * w + __builtin_ctzll(set) - 1) / step;
+                const int c = columnAt[static_cast<std::size_t>(64 * w + __builtin_ctzll(set))];
                 ofColumn[static_cast<std::size_t>(c) * rowWords + (j >> 6)] |= std::uint64_t{1}
                                                                                << (j & 63);
                 ++count[static_cast<std::size_t>(c)];
@@ -345,13 +380,6 @@ void listRegion(BinaryImage& mask, List<PixelRegion>& list, const std::int32_t* 
     }
 }
 
-// Bits x .. x+63 of a row (x >= 0, x + 64 <= the row's bits).
-inline std::uint64_t sixtyFourBits(const std::uint64_t* row, int x)
-{
-    const int shift = x & 63;
-    return (row[x >> 6] >> shift) | ((row[(x >> 6) + 1] << 1) << (63 - shift));
-}
-
 // A region crossing the split between seed columns c - 1 and c has pixels in
 // both mask columns next to the split, and is filled by both parts. Moves the
 // split to the seed column within 32 pixels of the balanced one with the
@@ -368,7 +396,8 @@ int quietSplit(const MaskBits& bits, const Seeds& seeds, int balanced)
         return balanced;
     int count[64] = {};
     for (int y = 0; y < bits.height; ++y)
-        for (std::uint64_t set = sixtyFourBits(bits.row(y), base); set != 0; set &= set - 1)
+        for (std::uint64_t set = bitsFrom(bits.row(y) + ((base + 1) >> 6), (base + 1) & 63); set != 0;
+             set &= set - 1)
             ++count[__builtin_ctzll(set)];
     int best = balanced, bestCost = -1;
     for (int c = 1; c < seeds.columns; ++c) {
@@ -398,7 +427,7 @@ int quietSplit(const MaskBits& bits, const Seeds& seeds, int balanced)
 // cap makes the result depend on the order of all fills: the caller then
 // scans again alone. Returns false in that case, the mask untouched (its bit
 // copy is not).
-bool sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int lastY)
+bool sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels)
 {
     const Seeds& seeds = scratch.seeds;
     int split = 0;
@@ -432,8 +461,7 @@ bool sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
             if (which == 1)
                 for (int i = 0; i < count; ++i) {
                     const int px = out[2 * i], py = out[2 * i + 1];
-                    if (px < splitX && px >= 1 && py >= 1 && py < lastY &&
-                        (px - 1) % seeds.step == 0 && (py - 1) % seeds.step == 0)
+                    if (px < splitX && seeds.isSeed(px, py))
                         return;  // part 0's region
                 }
             part.counts.push_back(count);
@@ -474,7 +502,7 @@ void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
     scratch.seeds.collect(bits, lastX, lastY, step);
 
     if (segmentationThreads() > 1 && scratch.seeds.total >= sharedScanSeeds) {
-        if (sharedScan(*this, list, maxPixels, lastY))
+        if (sharedScan(*this, list, maxPixels))
             return;
         bits.copyFrom(*this);
     }
