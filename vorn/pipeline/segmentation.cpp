@@ -1,11 +1,14 @@
 #include "segmentation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "grid_workers.h"
 #include "lane_store.h"
+#include "row_split.h"
 
 namespace {
 
@@ -23,6 +26,12 @@ int threadCount = defaultThreads();
 // holds the models' current state.
 const Kernels* kernels = &widestKernels();
 bool storeValid = false;
+
+// Frames that learn read and write far more of each cell's state, so their
+// bands are balanced apart; a learning frame's state does not stay cached
+// anyway.
+RowSplit plainSplit, learningSplit;
+std::vector<double> partSeconds;
 
 bool anyInteriorSample(const ZNTrgbImage& frame, int halfWidth, int rows)
 {
@@ -71,13 +80,19 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary)
     // Every cell is sampled before anything is painted. The map is painted
     // right of column halfWidth - 1 and the sequential right-to-left scan
     // never samples there after painting, so the results are the same.
-    // Each thread takes the same rows every frame, so their state stays in
-    // that core's cache.
+    // Each cell is worked on by one thread only, so how the rows are split
+    // does not change any result.
     const int parts = std::min(threadCount, rows);
+    RowSplit& rowSplit = learnNow ? learningSplit : plainSplit;
+    rowSplit.prepare(rows, parts);
+    partSeconds.resize(static_cast<std::size_t>(parts));
     runInParts(parts, [&](int part, int) {
-        const auto row = [&](int k) { return static_cast<int>(static_cast<std::int64_t>(rows) * k / parts); };
-        kernels->classifyRows(pass, row(part), row(part + 1));
+        const auto start = std::chrono::steady_clock::now();
+        kernels->classifyRows(pass, rowSplit.begin(part), rowSplit.begin(part + 1));
+        partSeconds[static_cast<std::size_t>(part)] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
+    rowSplit.balance(partSeconds);
 
     if (drawBinary) {
         for (int x = halfWidth - 1; x >= 0; --x)
