@@ -402,8 +402,12 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
     const LaneFloat decay = splat(1.0f) - rate;
     LaneFloat weights[components], keys[components];
     LaneInt matches[components];
-    RankSlot slots[components];
-    bool slotChanged[components] = {};
+    // Each lane updates one slot, its target's: the ranks' targets are
+    // gathered into one set of lanes, updated with one division and one
+    // square root per block, and put back.
+    RankSlot target{};
+    LaneFloat targetWeight = splat(0.0f);
+    unsigned targetRanks = 0;  // ranks some lane targets
     for (int r = 0; r < components; ++r) {
         const LaneInt other = (splatInt(r) < active) & ~isTarget[r];
         const LaneFloat w = l.weight[r];
@@ -412,29 +416,50 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
         matches[r] = l.matchCount[r];
         if (!anyLane(isTarget[r]))
             continue;
-        RankSlot slot = rankSlot(top, stored.lower, r);
-        const LaneInt follow = isTarget[r] & stillInPhase;
-        if (anyLane(follow)) {
-            const LaneInt next = matches[r] + one;
-            matches[r] = select(follow, next, matches[r]);
-            const LaneFloat rho = splat(1.0f) / toFloat(next);
-            const LaneFloat keep = splat(1.0f) - rho;
-            LaneFloat s = splat(0.0f);
-            LaneFloat mean[dimensions];
-            for (int j = 0; j < dimensions; ++j) {
-                mean[j] = keep * slot.mean[j] + rho * x[j];
-                const LaneFloat d = x[j] - mean[j];
-                s += d * d;
-            }
-            const LaneFloat sigma = squareRoot(keep * (slot.sigma * slot.sigma) + rho * s);
-            for (int j = 0; j < dimensions; ++j)
-                slot.mean[j] = select(follow, mean[j], slot.mean[j]);
-            slot.sigma = select(follow, sigma, slot.sigma);
-            slots[r] = slot;
-            slotChanged[r] = true;
+        targetRanks |= 1u << r;
+        const RankSlot& slot = rankSlot(top, stored.lower, r);
+        for (int j = 0; j < dimensions; ++j)
+            target.mean[j] = select(isTarget[r], slot.mean[j], target.mean[j]);
+        target.sigma = select(isTarget[r], slot.sigma, target.sigma);
+        targetWeight = select(isTarget[r], weights[r], targetWeight);
+    }
+    const LaneInt follow = stillInPhase;
+    LaneInt followed = targetCount;
+    if (anyLane(follow)) {
+        const LaneInt next = targetCount + one;
+        followed = select(follow, next, targetCount);
+        const LaneFloat rho = splat(1.0f) / toFloat(next);
+        const LaneFloat keep = splat(1.0f) - rho;
+        LaneFloat s = splat(0.0f);
+        LaneFloat mean[dimensions];
+        for (int j = 0; j < dimensions; ++j) {
+            mean[j] = keep * target.mean[j] + rho * x[j];
+            const LaneFloat d = x[j] - mean[j];
+            s += d * d;
         }
-        maxSigma = select(isTarget[r] & (slot.sigma > maxSigma), slot.sigma, maxSigma);
-        keys[r] = select(isTarget[r], weights[r] / slot.sigma, keys[r]);
+        const LaneFloat sigma = squareRoot(keep * (target.sigma * target.sigma) + rho * s);
+        for (int j = 0; j < dimensions; ++j)
+            target.mean[j] = select(follow, mean[j], target.mean[j]);
+        target.sigma = select(follow, sigma, target.sigma);
+    }
+    maxSigma = select(target.sigma > maxSigma, target.sigma, maxSigma);
+    const LaneFloat targetKey = targetWeight / target.sigma;
+    RankSlot slots[components];
+    bool slotChanged[components] = {};
+    for (int r = 0; r < components; ++r) {
+        if (((targetRanks >> r) & 1u) == 0)
+            continue;
+        keys[r] = select(isTarget[r], targetKey, keys[r]);
+        const LaneInt moved = isTarget[r] & follow;
+        if (!anyLane(moved))
+            continue;
+        matches[r] = select(moved, followed, matches[r]);
+        RankSlot slot = rankSlot(top, stored.lower, r);
+        for (int j = 0; j < dimensions; ++j)
+            slot.mean[j] = select(moved, target.mean[j], slot.mean[j]);
+        slot.sigma = select(moved, target.sigma, slot.sigma);
+        slots[r] = slot;
+        slotChanged[r] = true;
     }
     // A matched component that would move up or down: left to learnLanes.
     LaneInt moves = zero;
