@@ -1,5 +1,6 @@
 // Cutting the foreground mask into regions: the seed scan and the depth-first
 // fill, both worked on a bit copy of the mask.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -320,10 +321,10 @@ void eachSeed(const Seeds& seeds, const MaskBits& bits, int first, int end, Visi
     }
 }
 
-// Regions found by one part of a shared scan, in seed order, before they go
+// The regions part 1 of a shared scan found, in seed order, before they go
 // into the list.
-struct alignas(64) PartRegions {  // own cache lines: each part writes its own
-    MaskBits bits;  // part 1's copy (part 0 fills on the scan's own)
+struct alignas(64) FoundRegions {  // own cache lines: only part 1 writes them
+    MaskBits bits;                     // its own copy
     std::vector<std::int32_t> pairs;   // x, y of every pixel, region after region
     std::vector<std::int32_t> counts;  // pixels per region
     std::vector<Frame> stack;
@@ -340,7 +341,10 @@ struct ScanScratch {
     std::int32_t* pairs = nullptr;
     Frame* stack = nullptr;
     std::size_t capacity = 0;  // pixels
-    PartRegions parts[2];
+    FoundRegions right;
+    // The share of the seeds part 0 of a shared scan takes: part 0 also
+    // lists its regions, so the share follows the parts' measured times.
+    double leftShare = 0.5;
 
     ~ScanScratch()
     {
@@ -380,6 +384,17 @@ void listRegion(BinaryImage& mask, List<PixelRegion>& list, const std::int32_t* 
     }
 }
 
+// The plain scan from seed column first on: each region is listed as soon as
+// it is found.
+void scanAlone(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int first)
+{
+    eachSeed(scratch.seeds, scratch.bits, first, scratch.seeds.columns, [&](int x, int y) {
+        int count = 0;
+        fill(scratch.bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
+        listRegion(mask, list, scratch.pairs, count);
+    });
+}
+
 // A region crossing the split between seed columns c - 1 and c has pixels in
 // both mask columns next to the split, and is filled by both parts. Moves the
 // split to the seed column within 32 pixels of the balanced one with the
@@ -417,71 +432,82 @@ int quietSplit(const MaskBits& bits, const Seeds& seeds, int balanced)
 
 // The scan shared between two threads. A region is the whole 8-connected
 // set around its seed (unless the cap cuts it), and its fill order depends
-// only on the set and the seed, so the columns are split in two:
-// - part 0 fills from the seeds left of the split, in order, exactly as the
-//   plain scan does (fills may reach across the split);
-// - part 1 fills from the seeds right of it on its own copy of the bits, and
-//   drops each region holding a seed left of the split: part 0 finds that one
-//   from its first seed.
-// The regions are listed in seed order afterwards. A region that reaches the
-// cap makes the result depend on the order of all fills: the caller then
-// scans again alone. Returns false in that case, the mask untouched (its bit
-// copy is not).
-bool sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels)
+// only on the set and the seed, so the seed columns are split in two:
+// - part 0 (the calling thread) runs the plain scan over the columns left of
+//   the split, listing each region as it is found; its fills may reach
+//   across the split;
+// - part 1 fills from the seeds right of the split on its own copy of the
+//   bits, and drops each region holding a seed left of the split: part 0
+//   finds that one from its first seed. Its regions are listed afterwards.
+// Part 0's work is exactly the plain scan's first part. When a region
+// reaches the cap the rest depends on the order of all fills, so part 1's
+// regions are dropped and the plain scan goes on from the split.
+void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels)
 {
     const Seeds& seeds = scratch.seeds;
     int split = 0;
-    for (int half = 0; split < seeds.columns && half < seeds.total / 2; ++split)
-        half += seeds.count[static_cast<std::size_t>(split)];
+    const double target = scratch.leftShare * seeds.total;
+    for (int taken = 0; split < seeds.columns && taken < target; ++split)
+        taken += seeds.count[static_cast<std::size_t>(split)];
     split = quietSplit(scratch.bits, seeds, split);
     const int splitX = 1 + split * seeds.step;
+    FoundRegions& right = scratch.right;
     const std::size_t pixels =
         static_cast<std::size_t>(scratch.bits.width) * static_cast<std::size_t>(scratch.bits.height);
     const std::size_t stackSize =
         static_cast<std::size_t>(maxPixels) < pixels ? static_cast<std::size_t>(maxPixels) : pixels;
-    for (PartRegions& part : scratch.parts) {
-        if (part.pairs.size() < 2 * pixels)
-            part.pairs.resize(2 * pixels);
-        if (part.stack.size() < stackSize)
-            part.stack.resize(stackSize);
-        part.counts.clear();
-        part.capReached = false;
-    }
-    scratch.parts[1].bits = scratch.bits;
+    if (right.pairs.size() < 2 * pixels)
+        right.pairs.resize(2 * pixels);
+    if (right.stack.size() < stackSize)
+        right.stack.resize(stackSize);
+    right.counts.clear();
+    right.capReached = false;
+    right.bits = scratch.bits;
 
+    bool leftCapReached = false;
+    double seconds[2] = {0.0, 0.0};
     runInParts(2, [&](int which, int) {
-        PartRegions& part = scratch.parts[which];
-        MaskBits& bits = which == 0 ? scratch.bits : part.bits;
-        std::int32_t* out = part.pairs.data();
-        const auto visit = [&](int x, int y) {
-            int count = 0;
-            fill(bits, maxPixels, count, out, x, y, part.stack.data());
-            if (count == maxPixels)
-                part.capReached = true;
-            if (which == 1)
-                for (int i = 0; i < count; ++i) {
-                    const int px = out[2 * i], py = out[2 * i + 1];
-                    if (px < splitX && seeds.isSeed(px, py))
+        const auto start = std::chrono::steady_clock::now();
+        if (which == 0) {
+            eachSeed(seeds, scratch.bits, 0, split, [&](int x, int y) {
+                int count = 0;
+                fill(scratch.bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
+                if (count == maxPixels)
+                    leftCapReached = true;
+                listRegion(mask, list, scratch.pairs, count);
+            });
+        } else {
+            std::int32_t* out = right.pairs.data();
+            eachSeed(seeds, right.bits, split, seeds.columns, [&](int x, int y) {
+                int count = 0;
+                fill(right.bits, maxPixels, count, out, x, y, right.stack.data());
+                if (count == maxPixels)
+                    right.capReached = true;
+                for (int i = 0; i < count; ++i)
+                    if (out[2 * i] < splitX && seeds.isSeed(out[2 * i], out[2 * i + 1]))
                         return;  // part 0's region
-                }
-            part.counts.push_back(count);
-            out += 2 * count;
-        };
-        if (which == 0)
-            eachSeed(seeds, bits, 0, split, visit);
-        else
-            eachSeed(seeds, bits, split, seeds.columns, visit);
-    });
-    if (scratch.parts[0].capReached || scratch.parts[1].capReached)
-        return false;
-    for (const PartRegions& part : scratch.parts) {
-        const std::int32_t* pairs = part.pairs.data();
-        for (const std::int32_t count : part.counts) {
-            listRegion(mask, list, pairs, count);
-            pairs += 2 * count;
+                right.counts.push_back(count);
+                out += 2 * count;
+            });
         }
+        seconds[which] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    if (leftCapReached || right.capReached) {
+        scanAlone(mask, list, maxPixels, split);
+        return;
     }
-    return true;
+    const std::int32_t* pairs = right.pairs.data();
+    for (const std::int32_t count : right.counts) {
+        listRegion(mask, list, pairs, count);
+        pairs += 2 * count;
+    }
+    // Towards equal times; the difference is noise below 5 %.
+    constexpr double shareStep = 0.01;
+    if (seconds[0] > 1.05 * seconds[1] && scratch.leftShare > 0.1)
+        scratch.leftShare -= shareStep;
+    else if (seconds[1] > 1.05 * seconds[0] && scratch.leftShare < 0.9)
+        scratch.leftShare += shareStep;
 }
 }  // namespace
 
@@ -497,21 +523,12 @@ void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
     // A fill stacks at most one frame per collected pixel.
     if (!scratch.reserve(static_cast<std::size_t>(maxPixels)))
         outOfTemporaryMemory();
-    MaskBits& bits = scratch.bits;
-    bits.copyFrom(*this);
-    scratch.seeds.collect(bits, lastX, lastY, step);
-
-    if (segmentationThreads() > 1 && scratch.seeds.total >= sharedScanSeeds) {
-        if (sharedScan(*this, list, maxPixels))
-            return;
-        bits.copyFrom(*this);
-    }
-    // Alone: each region is listed as soon as it is found.
-    eachSeed(scratch.seeds, bits, 0, scratch.seeds.columns, [&](int x, int y) {
-        int count = 0;
-        fill(bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
-        listRegion(*this, list, scratch.pairs, count);
-    });
+    scratch.bits.copyFrom(*this);
+    scratch.seeds.collect(scratch.bits, lastX, lastY, step);
+    if (segmentationThreads() > 1 && scratch.seeds.total >= sharedScanSeeds)
+        sharedScan(*this, list, maxPixels);
+    else
+        scanAlone(*this, list, maxPixels, 0);
 }
 
 void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y)
