@@ -472,21 +472,29 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
     if (anyLane(moves))
         return false;
 
+    // Most cells are past their learning phase: their counts, phase and
+    // rate stay as they are, and lines that are not written need not go
+    // back to memory.
     const LaneInt counted = backgroundCount(weights, active, p);
     for (int r = 0; r < components; ++r)
-        if (slotChanged[r])
+        if (slotChanged[r]) {
             (r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks]) = slots[r];
-    top.backgroundCount = counted;
+            l.matchCount[r] = matches[r];
+        }
+    if (anyLane(counted != top.backgroundCount))
+        top.backgroundCount = counted;
     for (int r = 0; r < components; ++r) {
         l.weight[r] = weights[r];
         l.key[r] = keys[r];
-        l.matchCount[r] = matches[r];
     }
-    l.learnCount = count;
+    if (anyLane(inPhase)) {
+        l.learnCount = count;
+        l.learningPhase = phase;
+        l.learningRate = rate;
+    }
     l.maintenanceCounter = maintenance;
-    l.learningPhase = phase;
-    l.learningRate = rate;
-    l.maxSigma = maxSigma;
+    if (anyLane((LaneInt)maxSigma != (LaneInt)l.maxSigma))
+        l.maxSigma = maxSigma;
     return true;
 }
 

@@ -62,6 +62,24 @@ inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow
     if (frameRow == nullptr)
         return packed;
     const std::ptrdiff_t stride = 2 * frame.bytesPerPixel;
+    const LaneInt byte = splatInt(0xff);
+    if (littleEndian && frame.bytesPerPixel == 4 && x0 + laneCount <= interiorEnd) {
+        // Four-byte pixels: the block's pixels and their right neighbours
+        // are two vectors of whole pixels; the even ones are the samples.
+        // The row holds them all (2x + 1 < width for an interior x).
+        const std::uint8_t* p = frameRow + x0 * stride;
+        LaneInt low, high;
+        std::memcpy(&low, p, sizeof low);
+        std::memcpy(&high, p + sizeof low, sizeof high);
+        LaneInt even;
+        for (int i = 0; i < laneCount; ++i)
+            even[i] = 2 * i;
+        LaneInt word = __builtin_shuffle(low, high, even);
+        if (x0 == 0)
+            word[0] = 0;  // the frame's left border reads as black
+        // Memory order blue, green, red: red to the low byte.
+        return ((word >> 16) & byte) | (word & (byte << 8)) | ((word & byte) << 16);
+    }
     if (littleEndian && x0 >= 1 && x0 + laneCount <= interiorEnd) {
         // Four bytes from each pixel: the fourth is its own or the next
         // pixel's (2x + 1 < width for an interior x), never past the row.
@@ -73,7 +91,6 @@ inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow
             word[i] = w;
         }
         // Memory order blue, green, red: red to the low byte.
-        const LaneInt byte = splatInt(0xff);
         return ((word >> 16) & byte) | (word & (byte << 8)) | ((word & byte) << 16);
     }
     for (int i = 0; i < laneCount; ++i) {
@@ -127,6 +144,13 @@ void classifyRows(const GridPass& pass, int begin, int end)
                 const char* lower = reinterpret_cast<const char*>(&block.lower + ahead);
                 for (std::size_t offset = 0; offset < sizeof(LowerBlock); offset += 64)
                     __builtin_prefetch(lower + offset);
+                if (pass.learnNow) {
+                    const char* learn = reinterpret_cast<const char*>(&block.learn + ahead);
+                    for (std::size_t offset = 0; offset < offsetof(LearnBlock, component); offset += 64)
+                        __builtin_prefetch(learn + offset, 1);
+                    for (std::size_t offset = offsetof(LearnBlock, learnCount); offset < sizeof(LearnBlock); offset += 64)
+                        __builtin_prefetch(learn + offset, 1);
+                }
             }
             // Usually every lane is a grid cell held in the block.
             LaneByte ownedBytes;
