@@ -3,18 +3,42 @@
 #include "regions.h"
 
 namespace {
-// Mean and mean absolute deviation, summed in double precision.
-void spread(const hyperVector& v, double& mean, double& deviation)
+// Mean and mean absolute deviation of a region's x and of its y, summed in
+// double precision. Each sum adds in pixel order; x and y share the loops,
+// so their two chains of additions run side by side.
+struct Spread {
+    double meanX, meanY, deviationX, deviationY;
+};
+Spread spread(const PixelRegion& region)
 {
-    const int n = v.size;
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += v.data[i];
-    mean = sum / n;
-    double absolute = 0.0;
-    for (int i = 0; i < n; ++i)
-        absolute += std::fabs(v.data[i] - mean);
-    deviation = absolute / n;
+    const int nx = region.x.size, ny = region.y.size;
+    const int both = nx < ny ? nx : ny;  // the same for every region the fill makes
+    const float* x = region.x.data;
+    const float* y = region.y.data;
+    double sumX = 0.0, sumY = 0.0;
+    for (int i = 0; i < both; ++i) {
+        sumX += x[i];
+        sumY += y[i];
+    }
+    for (int i = both; i < nx; ++i)
+        sumX += x[i];
+    for (int i = both; i < ny; ++i)
+        sumY += y[i];
+    Spread s;
+    s.meanX = sumX / nx;
+    s.meanY = sumY / ny;
+    double absoluteX = 0.0, absoluteY = 0.0;
+    for (int i = 0; i < both; ++i) {
+        absoluteX += std::fabs(x[i] - s.meanX);
+        absoluteY += std::fabs(y[i] - s.meanY);
+    }
+    for (int i = both; i < nx; ++i)
+        absoluteX += std::fabs(x[i] - s.meanX);
+    for (int i = both; i < ny; ++i)
+        absoluteY += std::fabs(y[i] - s.meanY);
+    s.deviationX = absoluteX / nx;
+    s.deviationY = absoluteY / ny;
+    return s;
 }
 }  // namespace
 
@@ -44,14 +68,12 @@ void extractCandidates(List<PixelRegion>& list, TrackCandidate* table)
     for (int slot = 0; slot < count; ++slot) {
         const PixelRegion& region = picked[slot]->value;
         if (region.pixelCount() > 0) {
-            double meanX, meanY, deviationX, deviationY;
-            spread(region.x, meanX, deviationX);
-            spread(region.y, meanY, deviationY);
+            const Spread s = spread(region);
             TrackCandidate& c = table[slot];
-            c.x = static_cast<float>(2.0 * meanX);
-            c.y = static_cast<float>(2.0 * meanY);
-            c.spreadX = static_cast<float>(6.0 * deviationX);
-            c.spreadY = static_cast<float>(6.0 * deviationY);
+            c.x = static_cast<float>(2.0 * s.meanX);
+            c.y = static_cast<float>(2.0 * s.meanY);
+            c.spreadX = static_cast<float>(6.0 * s.deviationX);
+            c.spreadY = static_cast<float>(6.0 * s.deviationY);
             c.size = static_cast<float>(region.pixelCount());
         }
     }

@@ -136,4 +136,31 @@ TEST(ExtractCandidates, MeansAndDeviationsAreSummedInDoublePrecision)
     EXPECT_EQ(table[0].spreadX, static_cast<float>(6.0 * deviation));
 }
 
+TEST(ExtractCandidates, CoordinateListsOfDifferentLengthsEachUseTheirOwnLength)
+{
+    // A region built by hand may hold more x than y values, or fewer.
+    struct Case {
+        std::vector<float> xs, ys;
+        float x, y, spreadX, spreadY;
+    };
+    const Case cases[] = {
+        {{2, 4, 6}, {10, 20}, 2 * 4.0f, 2 * 15.0f, static_cast<float>(6.0 * (4.0 / 3.0)), 6 * 5.0f},
+        {{2, 4}, {1, 2, 3, 6}, 2 * 3.0f, 2 * 3.0f, 6 * 1.0f, 6 * 1.5f},
+    };
+    for (const Case& c : cases) {
+        PixelRegion r;
+        r.x = hyperVector(static_cast<int>(c.xs.size()), c.xs.data());
+        r.y = hyperVector(static_cast<int>(c.ys.size()), c.ys.data());
+        List<PixelRegion> list;
+        list.prepend(r);
+        TrackCandidate table[candidateCount] = {};
+        extractCandidates(list, table);
+        EXPECT_EQ(table[0].x, c.x);
+        EXPECT_EQ(table[0].y, c.y);
+        EXPECT_EQ(table[0].spreadX, c.spreadX);
+        EXPECT_EQ(table[0].spreadY, c.spreadY);
+        EXPECT_EQ(table[0].size, static_cast<float>(c.xs.size()));
+    }
+}
+
 }  // namespace
