@@ -28,26 +28,25 @@ std::int32_t phaseEnd(float floor)
 
 inline LaneInt slotIs(LaneInt slot, int r) { return slot == splatInt(r); }
 
+// Where mask is set, a and b trade values.
+template <typename Lanes>
+inline void swapWhere(LaneInt mask, Lanes& a, Lanes& b)
+{
+    const Lanes t = a;
+    a = select(mask, b, t);
+    b = select(mask, t, b);
+}
+
 void swapSlots(CellBlock& b, int upper, LaneInt mask)
 {
     const int lower = upper - 1;
-    for (int j = 0; j < dimensions; ++j) {
-        const LaneFloat t = b.mean[upper][j];
-        b.mean[upper][j] = select(mask, b.mean[lower][j], t);
-        b.mean[lower][j] = select(mask, t, b.mean[lower][j]);
-    }
-    LaneFloat* floats[] = {b.sigma, b.weight, b.key};
-    for (LaneFloat* f : floats) {
-        const LaneFloat t = f[upper];
-        f[upper] = select(mask, f[lower], t);
-        f[lower] = select(mask, t, f[lower]);
-    }
-    LaneInt* ints[] = {b.matchCount, b.component};
-    for (LaneInt* f : ints) {
-        const LaneInt t = f[upper];
-        f[upper] = select(mask, f[lower], t);
-        f[lower] = select(mask, t, f[lower]);
-    }
+    for (int j = 0; j < dimensions; ++j)
+        swapWhere(mask, b.mean[upper][j], b.mean[lower][j]);
+    swapWhere(mask, b.sigma[upper], b.sigma[lower]);
+    swapWhere(mask, b.weight[upper], b.weight[lower]);
+    swapWhere(mask, b.key[upper], b.key[lower]);
+    swapWhere(mask, b.matchCount[upper], b.matchCount[lower]);
+    swapWhere(mask, b.component[upper], b.component[lower]);
 }
 
 }  // namespace
@@ -357,9 +356,10 @@ LaneInt rareLanes(const CellBlock& b, const LaneAnswers& answers)
 
 // The commonest learn: every lane of the block matched a component and
 // nothing rare happens. The same steps as learnLanes for that case, on the
-// stored block directly, each rank slot updated only when a lane matched it.
-// Returns false, with nothing written, when a matched component would move
-// in the ranking (learnLanes then does the block).
+// stored block directly, each rank slot updated only when a lane matched it
+// or the ranking moved it. Returns false, with nothing written, when a lane
+// needs a step too rare for it (learnLanes and the models then take the
+// block).
 bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], LaneInt rank,
                   const SharedParameters& p)
 {
@@ -461,7 +461,10 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
         slots[r] = slot;
         slotChanged[r] = true;
     }
-    // A matched component that would move up or down: left to learnLanes.
+    // A matched component whose new key puts it out of order moves as in
+    // learnLanes: up while its key is strictly greater than the one above,
+    // then down while strictly smaller than the one below; its fields move
+    // with it.
     LaneInt moves = zero;
     for (int r = 0; r < components; ++r) {
         if (r > 0)
@@ -469,18 +472,58 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
         if (r < components - 1)
             moves |= isTarget[r] & (splatInt(r) < active - one) & (keys[r] < keys[r + 1]);
     }
-    if (anyLane(moves))
-        return false;
+    if (anyLane(moves)) {
+        LaneInt index[components];
+        for (int r = 0; r < components; ++r) {
+            if (!slotChanged[r])
+                slots[r] = rankSlot(top, stored.lower, r);
+            index[r] = l.component[r];
+        }
+        const auto swap = [&](int upper, LaneInt mask) {
+            const int lower = upper - 1;
+            for (int j = 0; j < dimensions; ++j)
+                swapWhere(mask, slots[upper].mean[j], slots[lower].mean[j]);
+            swapWhere(mask, slots[upper].sigma, slots[lower].sigma);
+            swapWhere(mask, weights[upper], weights[lower]);
+            swapWhere(mask, keys[upper], keys[lower]);
+            swapWhere(mask, matches[upper], matches[lower]);
+            swapWhere(mask, index[upper], index[lower]);
+        };
+        LaneInt at = rank;
+        for (int r = components - 1; r > 0; --r) {
+            const LaneInt up = slotIs(at, r) & (keys[r] > keys[r - 1]);
+            if (anyLane(up)) {
+                swap(r, up);
+                at = select(up, splatInt(r - 1), at);
+            }
+        }
+        for (int r = 0; r < components - 1; ++r) {
+            const LaneInt down =
+                slotIs(at, r) & (splatInt(r) < active - one) & (keys[r] < keys[r + 1]);
+            if (anyLane(down)) {
+                swap(r + 1, down);
+                at = select(down, splatInt(r + 1), at);
+            }
+        }
+        for (int r = 0; r < components; ++r) {
+            RankSlot& to = r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks];
+            if (!sameSlot(slots[r], to))
+                to = slots[r];
+            l.matchCount[r] = matches[r];
+            l.component[r] = index[r];
+        }
+    } else {
+        for (int r = 0; r < components; ++r)
+            if (slotChanged[r]) {
+                (r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks]) = slots[r];
+                l.matchCount[r] = matches[r];
+            }
+    }
 
     // Most cells are past their learning phase: their counts, phase and
     // rate stay as they are, and lines that are not written need not go
     // back to memory.
     const LaneInt counted = backgroundCount(weights, active, p);
-    for (int r = 0; r < components; ++r)
-        if (slotChanged[r]) {
-            (r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks]) = slots[r];
-            l.matchCount[r] = matches[r];
-        }
     if (anyLane(counted != top.backgroundCount))
         top.backgroundCount = counted;
     for (int r = 0; r < components; ++r) {
