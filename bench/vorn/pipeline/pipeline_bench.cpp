@@ -4,8 +4,9 @@
 // real street video and a synthetic scene. Every iteration is one full
 // five-frame cycle, so the learning frame counts; times are per frame.
 // Also the rebuild of all 140 000 pixel models. Each benchmark runs five
-// times and the summary takes the median run: on a shared (virtual) machine
-// single runs of a few seconds vary by a fifth or more.
+// times, in an order shuffled across all benchmarks, and the summary takes
+// the median run: on a shared (virtual) machine single runs of a few seconds
+// vary by a fifth or more.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/bgsegm.hpp>
@@ -21,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "segmentation.h"
 #include "synthetic_scene.h"
@@ -85,10 +88,26 @@ const Sequence& sequenceFor(int which) { return which == 0 ? realSequence() : sy
 
 constexpr int repetitions = 5;
 
-// Per-frame milliseconds of every run of each benchmark, for the summary.
-std::map<std::string, std::vector<double>> frameMilliseconds;
-// The same in processor time of the whole process (every thread).
-std::map<std::string, std::vector<double>> cpuMilliseconds;
+// The median over the repetitions of each counter, by the name a benchmark
+// gives its run (its label), for the summary. Google Benchmark also calls a
+// benchmark for short trial runs that size the iteration count; only the
+// repetitions reach its reporter.
+std::map<std::string, std::map<std::string, double>> medians;
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
+                !run.report_label.empty())
+                for (const auto& counter : run.counters)
+                    medians[run.report_label][counter.first] = counter.second.value;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
 
 double processSeconds()
 {
@@ -103,8 +122,7 @@ void record(benchmark::State& state, const std::string& name, double seconds, do
     state.counters["frame_ms"] = benchmark::Counter(1000.0 * seconds / static_cast<double>(frames));
     state.counters["cpu_frame_ms"] =
         benchmark::Counter(1000.0 * cpuSeconds / static_cast<double>(frames));
-    frameMilliseconds[name].push_back(1000.0 * seconds / static_cast<double>(frames));
-    cpuMilliseconds[name].push_back(1000.0 * cpuSeconds / static_cast<double>(frames));
+    state.SetLabel(name);
 }
 
 // One frame of the pipeline as the tracker runs it.
@@ -213,7 +231,7 @@ void BM_RebuildPixelModels(benchmark::State& state)
         ++rebuilds;
     }
     state.counters["rebuild_ms"] = benchmark::Counter(1000.0 * seconds / static_cast<double>(rebuilds));
-    frameMilliseconds["rebuild"].push_back(1000.0 * seconds / static_cast<double>(rebuilds));
+    state.SetLabel("rebuild");
 }
 
 // Arguments: sequence (0 real, 1 synthetic), threads, [subtractor (0 MOG2, 1 bgsegm MOG)].
@@ -249,26 +267,34 @@ BENCHMARK(BM_OpenCV)
     ->Repetitions(repetitions)
     ->ReportAggregatesOnly(true);
 
-// The median run (0 when the benchmark did not run).
-double get(const std::string& name,
-           const std::map<std::string, std::vector<double>>& from = frameMilliseconds)
+// A run's median counter (0 when the benchmark did not run).
+double get(const std::string& name, const char* counter = "frame_ms")
 {
-    const auto it = from.find(name);
-    if (it == from.end() || it->second.empty())
+    const auto run = medians.find(name);
+    if (run == medians.end())
         return 0.0;
-    std::vector<double> runs = it->second;
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+    const auto value = run->second.find(counter);
+    return value == run->second.end() ? 0.0 : value->second;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The repetitions of all benchmarks run in a shuffled order, so a slow
+    // spell of the machine falls on both sides of a comparison alike rather
+    // than on whichever ran then. Flags given on the command line come
+    // later and win.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    argc = static_cast<int>(arguments.size());
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::printf("\nPer-frame milliseconds (640 x 480 frames, averaged over five-frame cycles; "
@@ -287,13 +313,13 @@ int main(int argc, char** argv)
     const double c = get("mog2_cc_real_1t"), d = get("bgsegm_cc_real_1t");
     std::printf("vision-compare ours_1t_ms=%.3f ours_2t_ms=%.3f mog2_cc_1t_ms=%.3f "
                 "bgsegm_cc_1t_ms=%.3f rebuild_ms=%.3f ratio_1t=%.3f scaling_2t=%.3f\n",
-                a, b, c, d, get("rebuild"), c > 0.0 ? a / c : 0.0, a > 0.0 ? b / a : 0.0);
+                a, b, c, d, get("rebuild", "rebuild_ms"), c > 0.0 ? a / c : 0.0, a > 0.0 ? b / a : 0.0);
     // Processor time: the one-thread ratio without the other work on the
     // machine (the two-thread figure is the sum over both threads).
-    const double ca = get("ours_real_1t", cpuMilliseconds), cc = get("mog2_cc_real_1t", cpuMilliseconds);
+    const double ca = get("ours_real_1t", "cpu_frame_ms"), cc = get("mog2_cc_real_1t", "cpu_frame_ms");
     std::printf("vision-compare-cpu ours_1t_ms=%.3f ours_2t_ms=%.3f mog2_cc_1t_ms=%.3f "
                 "bgsegm_cc_1t_ms=%.3f ratio_1t=%.3f\n",
-                ca, get("ours_real_2t", cpuMilliseconds), cc, get("bgsegm_cc_real_1t", cpuMilliseconds),
+                ca, get("ours_real_2t", "cpu_frame_ms"), cc, get("bgsegm_cc_real_1t", "cpu_frame_ms"),
                 cc > 0.0 ? ca / cc : 0.0);
     return 0;
 }
