@@ -26,7 +26,7 @@ public:
         float* array = kept[n];
         if (array == nullptr)
             return new float[static_cast<std::size_t>(n < 2 ? 2 : n)];  // room for the link
-        std::memcpy(&kept[n], array, sizeof array);
+        std::memcpy(&kept[n], array, sizeof(float*));
         --count[n];
         return array;
     }
@@ -36,7 +36,7 @@ public:
             delete[] array;
             return;
         }
-        std::memcpy(array, &kept[n], sizeof array);  // the next kept array
+        std::memcpy(array, &kept[n], sizeof(float*));  // the next kept array
         kept[n] = array;
         ++count[n];
     }
@@ -57,7 +57,7 @@ ShortArrays::~ShortArrays()
     for (int n = 0; n <= longest; ++n)
         while (kept[n] != nullptr) {
             float* array = kept[n];
-            std::memcpy(&kept[n], array, sizeof array);
+            std::memcpy(&kept[n], array, sizeof(float*));
             delete[] array;
         }
 }

@@ -53,6 +53,22 @@ void learnThroughModel(int cell, int model, const float* sample)
 
 constexpr bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
+// Lanes 0, 2, 4, ... of low followed by those of high.
+inline LaneInt evenLanes(LaneInt low, LaneInt high)
+{
+#if defined(__clang__)
+    LaneInt even;
+    for (int i = 0; i < laneCount; ++i)
+        even[i] = i < laneCount / 2 ? low[2 * i] : high[2 * i - laneCount];
+    return even;
+#else
+    LaneInt index;
+    for (int i = 0; i < laneCount; ++i)
+        index[i] = 2 * i;
+    return __builtin_shuffle(low, high, index);  // one permute
+#endif
+}
+
 // The samples of grid cells x0 .. x0 + laneCount - 1 of row y, packed; cells
 // on the frame's border read as black, cells right of the grid as anything.
 inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow, int x0,
@@ -71,10 +87,7 @@ inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow
         LaneInt low, high;
         std::memcpy(&low, p, sizeof low);
         std::memcpy(&high, p + sizeof low, sizeof high);
-        LaneInt even;
-        for (int i = 0; i < laneCount; ++i)
-            even[i] = 2 * i;
-        LaneInt word = __builtin_shuffle(low, high, even);
+        LaneInt word = evenLanes(low, high);
         if (x0 == 0)
             word[0] = 0;  // the frame's left border reads as black
         // Memory order blue, green, red: red to the low byte.
