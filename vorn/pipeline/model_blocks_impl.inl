@@ -49,6 +49,31 @@ void swapSlots(CellBlock& b, int upper, LaneInt mask)
     swapWhere(mask, b.component[upper], b.component[lower]);
 }
 
+// The re-rank after a learn step: the changed entry, at rank at, moves up
+// where up is set while its key is strictly greater than the one above,
+// then down where down is set while strictly smaller than the one below
+// (among the active ranks). swap(upper, mask) trades ranks upper - 1 and
+// upper, keys included, where mask is set.
+template <typename Swap>
+void rerank(LaneInt at, LaneInt up, LaneInt down, const LaneFloat* keys, LaneInt active, Swap swap)
+{
+    for (int r = components - 1; r > 0; --r) {
+        const LaneInt moves = up & slotIs(at, r) & (keys[r] > keys[r - 1]);
+        if (anyLane(moves)) {
+            swap(r, moves);
+            at = select(moves, splatInt(r - 1), at);
+        }
+    }
+    for (int r = 0; r < components - 1; ++r) {
+        const LaneInt moves = down & slotIs(at, r) & (splatInt(r) < active - splatInt(1)) &
+                              (keys[r] < keys[r + 1]);
+        if (anyLane(moves)) {
+            swap(r + 1, moves);
+            at = select(moves, splatInt(r + 1), at);
+        }
+    }
+}
+
 }  // namespace
 
 SharedParameters parametersOf(const pixelModelGS& m)
@@ -310,25 +335,9 @@ void learnLanes(const CellBlock& b, CellBlock& n, const LaneFloat x[dimensions],
     }
     n.activeCount = select(first, one, select(adding, active + one, active));
 
-    // Re-rank: the changed entry moves up while its key is strictly greater
-    // than the one above, then (a matched one) down while strictly smaller.
-    LaneInt at = slot;
-    const LaneInt moving = ~first;
-    for (int r = components - 1; r > 0; --r) {
-        const LaneInt swap = moving & slotIs(at, r) & (n.key[r] > n.key[r - 1]);
-        if (anyLane(swap)) {
-            swapSlots(n, r, swap);
-            at = select(swap, splatInt(r - 1), at);
-        }
-    }
-    for (int r = 0; r < components - 1; ++r) {
-        const LaneInt swap = matched & slotIs(at, r) & (splatInt(r) < active - one) &
-                             (n.key[r] < n.key[r + 1]);
-        if (anyLane(swap)) {
-            swapSlots(n, r + 1, swap);
-            at = select(swap, splatInt(r + 1), at);
-        }
-    }
+    // Re-rank: the changed entry moves up, then a matched one down.
+    rerank(slot, ~first, matched, n.key, active,
+           [&](int upper, LaneInt mask) { swapSlots(n, upper, mask); });
 
     // The background count: the first component adds one, the others count
     // weights in rank order up to the background portion.
@@ -489,22 +498,8 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
             swapWhere(mask, matches[upper], matches[lower]);
             swapWhere(mask, index[upper], index[lower]);
         };
-        LaneInt at = rank;
-        for (int r = components - 1; r > 0; --r) {
-            const LaneInt up = slotIs(at, r) & (keys[r] > keys[r - 1]);
-            if (anyLane(up)) {
-                swap(r, up);
-                at = select(up, splatInt(r - 1), at);
-            }
-        }
-        for (int r = 0; r < components - 1; ++r) {
-            const LaneInt down =
-                slotIs(at, r) & (splatInt(r) < active - one) & (keys[r] < keys[r + 1]);
-            if (anyLane(down)) {
-                swap(r + 1, down);
-                at = select(down, splatInt(r + 1), at);
-            }
-        }
+        const LaneInt every = splatInt(-1);
+        rerank(rank, every, every, keys, active, swap);
         for (int r = 0; r < components; ++r) {
             RankSlot& to = r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks];
             if (!sameSlot(slots[r], to))
