@@ -69,6 +69,14 @@ inline LaneInt evenLanes(LaneInt low, LaneInt high)
 #endif
 }
 
+// Pixel words in memory order blue, green, red, packed with red in the low
+// byte.
+inline LaneInt redFirst(LaneInt word)
+{
+    const LaneInt byte = splatInt(0xff);
+    return ((word >> 16) & byte) | (word & (byte << 8)) | ((word & byte) << 16);
+}
+
 // The samples of grid cells x0 .. x0 + laneCount - 1 of row y, packed; cells
 // on the frame's border read as black, cells right of the grid as anything.
 inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow, int x0,
@@ -78,7 +86,6 @@ inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow
     if (frameRow == nullptr)
         return packed;
     const std::ptrdiff_t stride = 2 * frame.bytesPerPixel;
-    const LaneInt byte = splatInt(0xff);
     if (littleEndian && frame.bytesPerPixel == 4 && x0 + laneCount <= interiorEnd) {
         // Four-byte pixels: the block's pixels and their right neighbours
         // are two vectors of whole pixels; the even ones are the samples.
@@ -90,8 +97,7 @@ inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow
         LaneInt word = evenLanes(low, high);
         if (x0 == 0)
             word[0] = 0;  // the frame's left border reads as black
-        // Memory order blue, green, red: red to the low byte.
-        return ((word >> 16) & byte) | (word & (byte << 8)) | ((word & byte) << 16);
+        return redFirst(word);
     }
     if (littleEndian && x0 >= 1 && x0 + laneCount <= interiorEnd) {
         // Four bytes from each pixel: the fourth is its own or the next
@@ -103,8 +109,7 @@ inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow
             std::memcpy(&w, p, sizeof w);
             word[i] = w;
         }
-        // Memory order blue, green, red: red to the low byte.
-        return ((word >> 16) & byte) | (word & (byte << 8)) | ((word & byte) << 16);
+        return redFirst(word);
     }
     for (int i = 0; i < laneCount; ++i) {
         const int x = x0 + i;
