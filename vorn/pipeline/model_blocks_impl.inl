@@ -363,18 +363,26 @@ LaneInt rareLanes(const CellBlock& b, const LaneAnswers& answers)
            (matched & inPhase & (targetCount >= splatInt(largestLaneCount)));
 }
 
-// The commonest learn: every lane of the block matched a component and
-// nothing rare happens. The same steps as learnLanes for that case, on the
-// stored block directly, each rank slot updated only when a lane matched it
-// or the ranking moved it. Returns false, with nothing written, when a lane
-// needs a step too rare for it (learnLanes and the models then take the
-// block).
-bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], LaneInt rank,
-                  const SharedParameters& p)
+// The common learn: each lane of the block matched a component, or adds one
+// to a model that has some, or replaces its lowest-ranked one, and nothing
+// rare happens. The same steps as learnLanes for those cases, on the stored
+// block directly, each rank slot updated only when a lane changed it or the
+// ranking moved it. Returns false, with nothing written, when a lane needs a
+// step too rare for it or adds a model's first component (learnLanes and the
+// models then take the block).
+bool learnCommon(const StoredBlock& stored, const LaneFloat x[dimensions], LaneInt rank,
+                 const SharedParameters& p)
 {
     const LaneInt zero = splatInt(0), one = splatInt(1);
     TopBlock& top = stored.top;
     LearnBlock& l = stored.learn;
+    const LaneInt active = top.activeCount;
+    const LaneInt matched = rank >= zero;
+    const LaneInt fresh = ~matched;  // a new component
+    const LaneInt replacing = fresh & (active == splatInt(components));
+    const LaneInt adding = fresh & ~replacing;
+    // The slot each lane changes: its match, the first free one, or the last.
+    const LaneInt slot = select(matched, rank, select(adding, active, splatInt(components - 1)));
     const LaneInt inPhase = l.learningPhase == one;
     const LaneInt count = l.learnCount + (inPhase & one);
     const LaneInt maintenance = l.maintenanceCounter + one;
@@ -382,22 +390,30 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
     LaneInt targetCount = zero;
     LaneFloat targetSigma = splat(0.0f);
     for (int r = 0; r < components; ++r) {
-        isTarget[r] = rank == splatInt(r);
+        isTarget[r] = slot == splatInt(r);
         targetCount = select(isTarget[r], l.matchCount[r], targetCount);
         targetSigma = select(isTarget[r], rankSlot(top, stored.lower, r).sigma, targetSigma);
     }
     if (anyLane((maintenance >= splatInt(maintenanceInterval)) | (inPhase & (count < one)) |
-                (inPhase & (targetCount >= splatInt(largestLaneCount)))))
+                (matched & inPhase & (targetCount >= splatInt(largestLaneCount))) |
+                (fresh & (active <= zero))))
         return false;
     const LaneInt ends = inPhase & (count >= splatInt(p.phaseEndCount));
     LaneFloat rate = select(inPhase, splat(1.0f) / toFloat(count), l.learningRate);
     rate = select(ends, splat(p.learningRateFloor), rate);
     const LaneInt phase = select(ends, zero, l.learningPhase);
     const LaneInt stillInPhase = phase == one;
-    const LaneInt active = top.activeCount;
+    // A replacement during the learning phase gives back the replaced
+    // component's matches.
+    const LaneInt giveBack = replacing & stillInPhase;
+    LaneInt learnCount = count;
+    if (anyLane(giveBack)) {
+        learnCount = select(giveBack, count - l.matchCount[components - 1], count);
+        rate = select(giveBack, splat(1.0f) / toFloat(learnCount), rate);
+    }
 
     LaneFloat maxSigma = l.maxSigma;
-    const LaneInt searchMax = targetSigma >= maxSigma;
+    const LaneInt searchMax = ~adding & (targetSigma >= maxSigma);
     if (anyLane(searchMax)) {
         LaneFloat largest = splat(0.0f);
         for (int r = 0; r < components; ++r) {
@@ -409,6 +425,14 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
     }
 
     const LaneFloat decay = splat(1.0f) - rate;
+    // A replacement rescales the others so that the weights keep their sum.
+    LaneFloat factor = decay;
+    if (anyLane(replacing)) {
+        LaneFloat oldWeight = splat(0.0f);
+        for (int r = 0; r < components; ++r)
+            oldWeight = select(isTarget[r], l.weight[r], oldWeight);
+        factor = select(replacing, (splat(1.0f) - rate) / (splat(1.0f) - oldWeight), decay);
+    }
     LaneFloat weights[components], keys[components];
     LaneInt matches[components];
     // Each lane updates one slot, its target's: the ranks' targets are
@@ -420,23 +444,24 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
     for (int r = 0; r < components; ++r) {
         const LaneInt other = (splatInt(r) < active) & ~isTarget[r];
         const LaneFloat w = l.weight[r];
-        weights[r] = select(isTarget[r], decay * w + rate, select(other, w * decay, w));
-        keys[r] = select(other, l.key[r] * decay, l.key[r]);
+        weights[r] = select(isTarget[r], select(matched, decay * w + rate, rate),
+                            select(other, w * factor, w));
+        keys[r] = select(other, l.key[r] * factor, l.key[r]);
         matches[r] = l.matchCount[r];
         if (!anyLane(isTarget[r]))
             continue;
         targetRanks |= 1u << r;
-        const RankSlot& slot = rankSlot(top, stored.lower, r);
+        const RankSlot& from = rankSlot(top, stored.lower, r);
         for (int j = 0; j < dimensions; ++j)
-            target.mean[j] = select(isTarget[r], slot.mean[j], target.mean[j]);
-        target.sigma = select(isTarget[r], slot.sigma, target.sigma);
+            target.mean[j] = select(isTarget[r], from.mean[j], target.mean[j]);
+        target.sigma = select(isTarget[r], from.sigma, target.sigma);
         targetWeight = select(isTarget[r], weights[r], targetWeight);
     }
-    const LaneInt follow = stillInPhase;
-    LaneInt followed = targetCount;
+    const LaneInt follow = matched & stillInPhase;
+    LaneInt targetMatches = targetCount;
     if (anyLane(follow)) {
         const LaneInt next = targetCount + one;
-        followed = select(follow, next, targetCount);
+        targetMatches = select(follow, next, targetCount);
         const LaneFloat rho = splat(1.0f) / toFloat(next);
         const LaneFloat keep = splat(1.0f) - rho;
         LaneFloat s = splat(0.0f);
@@ -451,35 +476,43 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
             target.mean[j] = select(follow, mean[j], target.mean[j]);
         target.sigma = select(follow, sigma, target.sigma);
     }
-    maxSigma = select(target.sigma > maxSigma, target.sigma, maxSigma);
+    maxSigma = select(matched & (target.sigma > maxSigma), target.sigma, maxSigma);
+    if (anyLane(fresh)) {
+        // The sample with the largest sigma, counted once (a replacement
+        // after the learning phase keeps the old count).
+        for (int j = 0; j < dimensions; ++j)
+            target.mean[j] = select(fresh, x[j], target.mean[j]);
+        target.sigma = select(fresh, maxSigma, target.sigma);
+        targetMatches = select(adding | giveBack, one, targetMatches);
+    }
     const LaneFloat targetKey = targetWeight / target.sigma;
+    const LaneInt changes = follow | fresh;
     RankSlot slots[components];
     bool slotChanged[components] = {};
     for (int r = 0; r < components; ++r) {
         if (((targetRanks >> r) & 1u) == 0)
             continue;
         keys[r] = select(isTarget[r], targetKey, keys[r]);
-        const LaneInt moved = isTarget[r] & follow;
+        const LaneInt moved = isTarget[r] & changes;
         if (!anyLane(moved))
             continue;
-        matches[r] = select(moved, followed, matches[r]);
-        RankSlot slot = rankSlot(top, stored.lower, r);
+        matches[r] = select(moved, targetMatches, matches[r]);
+        RankSlot to = rankSlot(top, stored.lower, r);
         for (int j = 0; j < dimensions; ++j)
-            slot.mean[j] = select(moved, target.mean[j], slot.mean[j]);
-        slot.sigma = select(moved, target.sigma, slot.sigma);
-        slots[r] = slot;
+            to.mean[j] = select(moved, target.mean[j], to.mean[j]);
+        to.sigma = select(moved, target.sigma, to.sigma);
+        slots[r] = to;
         slotChanged[r] = true;
     }
-    // A matched component whose new key puts it out of order moves as in
-    // learnLanes: up while its key is strictly greater than the one above,
-    // then down while strictly smaller than the one below; its fields move
-    // with it.
+    // The changed component moves as in learnLanes: up while its key is
+    // strictly greater than the one above, then, when it matched, down while
+    // strictly smaller than the one below; its fields move with it.
     LaneInt moves = zero;
     for (int r = 0; r < components; ++r) {
         if (r > 0)
             moves |= isTarget[r] & (keys[r] > keys[r - 1]);
         if (r < components - 1)
-            moves |= isTarget[r] & (splatInt(r) < active - one) & (keys[r] < keys[r + 1]);
+            moves |= isTarget[r] & matched & (splatInt(r) < active - one) & (keys[r] < keys[r + 1]);
     }
     if (anyLane(moves)) {
         LaneInt index[components];
@@ -498,8 +531,7 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
             swapWhere(mask, matches[upper], matches[lower]);
             swapWhere(mask, index[upper], index[lower]);
         };
-        const LaneInt every = splatInt(-1);
-        rerank(rank, every, every, keys, active, swap);
+        rerank(slot, splatInt(-1), matched, keys, active, swap);
         for (int r = 0; r < components; ++r) {
             RankSlot& to = r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks];
             if (!sameSlot(slots[r], to))
@@ -518,7 +550,10 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
     // Most cells are past their learning phase: their counts, phase and
     // rate stay as they are, and lines that are not written need not go
     // back to memory.
-    const LaneInt counted = backgroundCount(weights, active, p);
+    const LaneInt nowActive = select(adding, active + one, active);
+    if (anyLane(adding))
+        top.activeCount = nowActive;
+    const LaneInt counted = backgroundCount(weights, nowActive, p);
     if (anyLane(counted != top.backgroundCount))
         top.backgroundCount = counted;
     for (int r = 0; r < components; ++r) {
@@ -526,7 +561,7 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
         l.key[r] = keys[r];
     }
     if (anyLane(inPhase)) {
-        l.learnCount = count;
+        l.learnCount = learnCount;
         l.learningPhase = phase;
         l.learningRate = rate;
     }
@@ -541,8 +576,7 @@ bool learnMatched(const StoredBlock& stored, const LaneFloat x[dimensions], Lane
 LaneInt learnBlock(const StoredBlock& stored, const LaneFloat x[dimensions],
                    const LaneAnswers& answers, LaneInt lanes, const SharedParameters& p)
 {
-    if (laneBits(lanes & (answers.matchedRank >= splatInt(0))) == allLanes &&
-        learnMatched(stored, x, answers.matchedRank, p))
+    if (laneBits(lanes) == allLanes && learnCommon(stored, x, answers.matchedRank, p))
         return splatInt(0);
     CellBlock b = loadBlock(stored);
     const LaneInt fallback = rareLanes(b, answers) & lanes;
