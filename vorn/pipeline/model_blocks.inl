@@ -146,7 +146,7 @@ inline void matchRank(const RankSlot& slot, int r, const LaneFloat x[dimensions]
 // operations in the same order. The top ranks are tested without branches;
 // the lower ranks and the shadow test only when a live lane has not matched
 // a background rank among them.
-inline LaneAnswers classifyBlock(const TopBlock& top, const LowerBlock& lower,
+__attribute__((always_inline)) inline LaneAnswers classifyBlock(const TopBlock& top, const LowerBlock& lower,
                                  const LaneFloat x[dimensions], LaneInt live,
                                  const SharedParameters& p)
 {
