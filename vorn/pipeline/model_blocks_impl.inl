@@ -521,6 +521,7 @@ bool learnCommon(const StoredBlock& stored, const LaneFloat x[dimensions], LaneI
                 slots[r] = rankSlot(top, stored.lower, r);
             index[r] = l.component[r];
         }
+        unsigned swapped = 0;  // ranks a swap changed
         const auto swap = [&](int upper, LaneInt mask) {
             const int lower = upper - 1;
             for (int j = 0; j < dimensions; ++j)
@@ -530,14 +531,20 @@ bool learnCommon(const StoredBlock& stored, const LaneFloat x[dimensions], LaneI
             swapWhere(mask, keys[upper], keys[lower]);
             swapWhere(mask, matches[upper], matches[lower]);
             swapWhere(mask, index[upper], index[lower]);
+            swapped |= 3u << lower;
         };
         rerank(slot, splatInt(-1), matched, keys, active, swap);
+        // Usually one or two ranks trade places: only theirs are written.
         for (int r = 0; r < components; ++r) {
-            RankSlot& to = r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks];
-            if (!sameSlot(slots[r], to))
-                to = slots[r];
+            if (((swapped >> r) & 1u) != 0) {
+                (r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks]) = slots[r];
+                l.component[r] = index[r];
+            } else if (!slotChanged[r]) {
+                continue;
+            } else {
+                (r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks]) = slots[r];
+            }
             l.matchCount[r] = matches[r];
-            l.component[r] = index[r];
         }
     } else {
         for (int r = 0; r < components; ++r)

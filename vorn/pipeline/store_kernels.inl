@@ -163,13 +163,8 @@ void classifyRows(const GridPass& pass, int begin, int end)
                 for (std::size_t offset = 0; offset < sizeof(LowerBlock); offset += 64)
                     __builtin_prefetch(lower + offset);
                 if (pass.learnNow) {
-                    // All but the component indices, which only rare steps read.
                     const char* learn = reinterpret_cast<const char*>(&block.learn + ahead);
-                    constexpr std::size_t skipFrom = offsetof(LearnBlock, component);
-                    constexpr std::size_t skipTo = offsetof(LearnBlock, learnCount);
-                    for (std::size_t offset = 0; offset < skipFrom; offset += 64)
-                        __builtin_prefetch(learn + offset, 1);
-                    for (std::size_t offset = skipTo; offset < sizeof(LearnBlock); offset += 64)
+                    for (std::size_t offset = 0; offset < sizeof(LearnBlock); offset += 64)
                         __builtin_prefetch(learn + offset, 1);
                 }
             }
