@@ -52,11 +52,16 @@ struct TopBlock {
 struct LowerBlock {
     RankSlot slot[components - topRanks];  // the ranks below
 };
+// The component indices of a cell's ranks, packed: rank r's in bits
+// 3r .. 3r + 2.
+constexpr int rankingBits = 3;
+static_assert(components <= (1 << rankingBits) && components * rankingBits <= 31,
+              "a cell's ranking fits one lane");
 struct LearnBlock {
     LaneFloat weight[components];
     LaneFloat key[components];
     LaneInt matchCount[components];
-    LaneInt component[components];
+    LaneInt ranking;
     LaneInt learnCount;
     LaneInt maintenanceCounter;
     LaneInt learningPhase;

@@ -168,7 +168,20 @@ inline bool sameSlot(const RankSlot& a, const RankSlot& b)
 
 namespace {
 
-// The fields a CellBlock shares with a LearnBlock, either way.
+inline LaneInt componentAt(LaneInt ranking, int r)
+{
+    return (ranking >> (rankingBits * r)) & splatInt((1 << rankingBits) - 1);
+}
+inline LaneInt packedRanking(const LaneInt index[components])
+{
+    LaneInt ranking = splatInt(0);
+    for (int r = 0; r < components; ++r)
+        ranking |= index[r] << (rankingBits * r);
+    return ranking;
+}
+
+// The fields a CellBlock shares with a LearnBlock, either way (the ranking
+// apart).
 template <typename From, typename To>
 void copyLearnState(const From& from, To& to)
 {
@@ -176,7 +189,6 @@ void copyLearnState(const From& from, To& to)
         to.weight[r] = from.weight[r];
         to.key[r] = from.key[r];
         to.matchCount[r] = from.matchCount[r];
-        to.component[r] = from.component[r];
     }
     to.learnCount = from.learnCount;
     to.maintenanceCounter = from.maintenanceCounter;
@@ -199,6 +211,8 @@ CellBlock loadBlock(const StoredBlock& stored)
     b.activeCount = stored.top.activeCount;
     b.backgroundCount = stored.top.backgroundCount;
     copyLearnState(stored.learn, b);
+    for (int r = 0; r < components; ++r)
+        b.component[r] = componentAt(stored.learn.ranking, r);
     return b;
 }
 
@@ -218,6 +232,7 @@ void storeBlock(const CellBlock& b, const StoredBlock& stored)
     stored.top.activeCount = b.activeCount;
     stored.top.backgroundCount = b.backgroundCount;
     copyLearnState(b, stored.learn);
+    stored.learn.ranking = packedRanking(b.component);
 }
 
 namespace {
@@ -519,7 +534,7 @@ bool learnCommon(const StoredBlock& stored, const LaneFloat x[dimensions], LaneI
         for (int r = 0; r < components; ++r) {
             if (!slotChanged[r])
                 slots[r] = rankSlot(top, stored.lower, r);
-            index[r] = l.component[r];
+            index[r] = componentAt(l.ranking, r);
         }
         unsigned swapped = 0;  // ranks a swap changed
         const auto swap = [&](int upper, LaneInt mask) {
@@ -538,7 +553,6 @@ bool learnCommon(const StoredBlock& stored, const LaneFloat x[dimensions], LaneI
         for (int r = 0; r < components; ++r) {
             if (((swapped >> r) & 1u) != 0) {
                 (r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks]) = slots[r];
-                l.component[r] = index[r];
             } else if (!slotChanged[r]) {
                 continue;
             } else {
@@ -546,6 +560,7 @@ bool learnCommon(const StoredBlock& stored, const LaneFloat x[dimensions], LaneI
             }
             l.matchCount[r] = matches[r];
         }
+        l.ranking = packedRanking(index);
     } else {
         for (int r = 0; r < components; ++r)
             if (slotChanged[r]) {
