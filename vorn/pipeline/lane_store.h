@@ -37,7 +37,7 @@ constexpr int cells = maxGridWidth * maxGridHeight;
 inline int cellIndex(int x, int y) { return y * maxGridWidth + x; }
 
 // The state bytes of one cell in each of the block arrays.
-constexpr int topBytesPerCell = 40;    // counts and the two top ranks
+constexpr int topBytesPerCell = 36;    // counts and the two top ranks
 constexpr int lowerBytesPerCell = 48;  // the three lower ranks
 constexpr int learnBytesPerCell = 84;  // weights, keys, counts, ranking
 extern unsigned char topBytes[];

@@ -45,10 +45,12 @@ struct RankSlot {
     LaneFloat sigma;
 };
 struct TopBlock {
-    LaneInt activeCount;
-    LaneInt backgroundCount;
+    LaneInt counts;  // activeCount | backgroundCount << 8
     RankSlot slot[topRanks];
 };
+inline LaneInt activeOf(const TopBlock& top) { return top.counts & splatInt(0xff); }
+inline LaneInt backgroundOf(const TopBlock& top) { return top.counts >> 8; }
+inline LaneInt packedCounts(LaneInt active, LaneInt background) { return active | background << 8; }
 struct LowerBlock {
     RankSlot slot[components - topRanks];  // the ranks below
 };
@@ -128,8 +130,8 @@ inline const RankSlot& rankSlot(const TopBlock& top, const LowerBlock& lower, in
 
 // One rank of the match test: the first matching rank is kept.
 inline void matchRank(const RankSlot& slot, int r, const LaneFloat x[dimensions],
-                      LaneFloat lambda, const TopBlock& top, LaneInt& matched,
-                      LaneInt& background)
+                      LaneFloat lambda, LaneInt activeCount, LaneInt backgroundCount,
+                      LaneInt& matched, LaneInt& background)
 {
     const LaneFloat d0 = x[0] - slot.mean[0], d1 = x[1] - slot.mean[1], d2 = x[2] - slot.mean[2];
     LaneFloat distance = splat(0.0f);
@@ -139,9 +141,9 @@ inline void matchRank(const RankSlot& slot, int r, const LaneFloat x[dimensions]
     const LaneFloat limit = lambda * slot.sigma;
     const LaneInt rank = splatInt(r);
     const LaneInt hit =
-        (distance < limit * limit) & (rank < top.activeCount) & (matched == splatInt(-1));
+        (distance < limit * limit) & (rank < activeCount) & (matched == splatInt(-1));
     matched = select(hit, rank, matched);
-    background |= hit & (rank < top.backgroundCount);
+    background |= hit & (rank < backgroundCount);
 }
 
 // Classify of every lane's sample (red, green, blue per lane); lanes outside
@@ -160,11 +162,13 @@ __attribute__((always_inline)) inline LaneAnswers classifyBlock(const TopBlock& 
     const LaneInt zero = splatInt(0);
     LaneInt matched = none;
     LaneInt background = zero;
+    const LaneInt activeCount = activeOf(top), backgroundCount = backgroundOf(top);
     for (int r = 0; r < topRanks; ++r)
-        matchRank(top.slot[r], r, x, lambda, top, matched, background);
+        matchRank(top.slot[r], r, x, lambda, activeCount, backgroundCount, matched, background);
     if (laneBits(live & ~background) != 0)
         for (int r = topRanks; r < components; ++r)
-            matchRank(lower.slot[r - topRanks], r, x, lambda, top, matched, background);
+            matchRank(lower.slot[r - topRanks], r, x, lambda, activeCount, backgroundCount,
+                      matched, background);
     LaneInt shadow = zero;
     if (laneBits(live & ~background) != 0) {
         LaneFloat sampleSquared = splat(0.0f);
@@ -172,7 +176,7 @@ __attribute__((always_inline)) inline LaneAnswers classifyBlock(const TopBlock& 
             sampleSquared += x[j] * x[j];
         const LaneFloat tau = splat(p.shadowThreshold);
         for (int r = 0; r < components; ++r) {
-            const LaneInt considered = splatInt(r) < top.backgroundCount;
+            const LaneInt considered = splatInt(r) < backgroundCount;
             if (!anyLane(considered))
                 break;
             const RankSlot& slot = rankSlot(top, lower, r);

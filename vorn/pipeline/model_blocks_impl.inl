@@ -208,8 +208,8 @@ CellBlock loadBlock(const StoredBlock& stored)
             b.mean[r][j] = slot.mean[j];
         b.sigma[r] = slot.sigma;
     }
-    b.activeCount = stored.top.activeCount;
-    b.backgroundCount = stored.top.backgroundCount;
+    b.activeCount = activeOf(stored.top);
+    b.backgroundCount = backgroundOf(stored.top);
     copyLearnState(stored.learn, b);
     for (int r = 0; r < components; ++r)
         b.component[r] = componentAt(stored.learn.ranking, r);
@@ -229,8 +229,7 @@ void storeBlock(const CellBlock& b, const StoredBlock& stored)
         if (!sameSlot(slot, to))
             to = slot;
     }
-    stored.top.activeCount = b.activeCount;
-    stored.top.backgroundCount = b.backgroundCount;
+    stored.top.counts = packedCounts(b.activeCount, b.backgroundCount);
     copyLearnState(b, stored.learn);
     stored.learn.ranking = packedRanking(b.component);
 }
@@ -391,7 +390,7 @@ bool learnCommon(const StoredBlock& stored, const LaneFloat x[dimensions], LaneI
     const LaneInt zero = splatInt(0), one = splatInt(1);
     TopBlock& top = stored.top;
     LearnBlock& l = stored.learn;
-    const LaneInt active = top.activeCount;
+    const LaneInt active = activeOf(top);
     const LaneInt matched = rank >= zero;
     const LaneInt fresh = ~matched;  // a new component
     const LaneInt replacing = fresh & (active == splatInt(components));
@@ -573,11 +572,9 @@ bool learnCommon(const StoredBlock& stored, const LaneFloat x[dimensions], LaneI
     // rate stay as they are, and lines that are not written need not go
     // back to memory.
     const LaneInt nowActive = select(adding, active + one, active);
-    if (anyLane(adding))
-        top.activeCount = nowActive;
-    const LaneInt counted = backgroundCount(weights, nowActive, p);
-    if (anyLane(counted != top.backgroundCount))
-        top.backgroundCount = counted;
+    const LaneInt counts = packedCounts(nowActive, backgroundCount(weights, nowActive, p));
+    if (anyLane(counts != top.counts))
+        top.counts = counts;
     for (int r = 0; r < components; ++r) {
         l.weight[r] = weights[r];
         l.key[r] = keys[r];
