@@ -227,7 +227,9 @@ void classifyRows(const GridPass& pass, int begin, int end)
                     pixelModelGS& m = pixelModels[modelIndex(x0 + i, y)];
                     float s[dimensions];
                     unpackSample(cellSamples[cell0 + i], s);
-                    value[i] = m.classify(s);
+                    // A sample has three channels; station models never more
+                    // (assignment keeps their sizes), so this is their classify.
+                    value[i] = m.D <= dimensions ? m.classify(s) : 0.0f;
                     cellRecord[cell0 + i] = 0;
                     if (pass.learnNow)
                         m.learn();
