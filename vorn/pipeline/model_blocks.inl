@@ -147,15 +147,17 @@ inline void matchRank(const RankSlot& slot, int r, const LaneFloat x[dimensions]
 }
 
 // Classify of every lane's sample (red, green, blue per lane); lanes outside
-// the mask live may come out as anything. Inline: it runs for every block of
-// every frame.
+// the mask live may come out as anything. Always inline: it runs for every
+// block of every frame, and a call passes its answers through memory.
 // The steps of pixelModelGS::classify and isShadow, lane by lane: the same
 // operations in the same order. The top ranks are tested without branches;
 // the lower ranks and the shadow test only when a live lane has not matched
 // a background rank among them.
-__attribute__((always_inline)) inline LaneAnswers classifyBlock(const TopBlock& top, const LowerBlock& lower,
-                                 const LaneFloat x[dimensions], LaneInt live,
-                                 const SharedParameters& p)
+__attribute__((always_inline)) inline LaneAnswers classifyBlock(const TopBlock& top,
+                                                                const LowerBlock& lower,
+                                                                const LaneFloat x[dimensions],
+                                                                LaneInt live,
+                                                                const SharedParameters& p)
 {
     const LaneFloat lambda = splat(p.matchThreshold);
     const LaneInt none = splatInt(-1);
