@@ -127,6 +127,10 @@ inline const RankSlot& rankSlot(const TopBlock& top, const LowerBlock& lower, in
 {
     return r < topRanks ? top.slot[r] : lower.slot[r - topRanks];
 }
+inline RankSlot& rankSlot(TopBlock& top, LowerBlock& lower, int r)
+{
+    return r < topRanks ? top.slot[r] : lower.slot[r - topRanks];
+}
 
 // One rank of the match test: the first matching rank is kept.
 inline void matchRank(const RankSlot& slot, int r, const LaneFloat x[dimensions],

@@ -225,7 +225,7 @@ void storeBlock(const CellBlock& b, const StoredBlock& stored)
         for (int j = 0; j < dimensions; ++j)
             slot.mean[j] = b.mean[r][j];
         slot.sigma = b.sigma[r];
-        RankSlot& to = r < topRanks ? stored.top.slot[r] : stored.lower.slot[r - topRanks];
+        RankSlot& to = rankSlot(stored.top, stored.lower, r);
         if (!sameSlot(slot, to))
             to = slot;
     }
@@ -528,6 +528,7 @@ bool learnCommon(const StoredBlock& stored, const LaneFloat x[dimensions], LaneI
         if (r < components - 1)
             moves |= isTarget[r] & matched & (splatInt(r) < active - one) & (keys[r] < keys[r + 1]);
     }
+    unsigned swapped = 0;  // ranks a swap changed
     if (anyLane(moves)) {
         LaneInt index[components];
         for (int r = 0; r < components; ++r) {
@@ -535,7 +536,6 @@ bool learnCommon(const StoredBlock& stored, const LaneFloat x[dimensions], LaneI
                 slots[r] = rankSlot(top, stored.lower, r);
             index[r] = componentAt(l.ranking, r);
         }
-        unsigned swapped = 0;  // ranks a swap changed
         const auto swap = [&](int upper, LaneInt mask) {
             const int lower = upper - 1;
             for (int j = 0; j < dimensions; ++j)
@@ -548,25 +548,15 @@ bool learnCommon(const StoredBlock& stored, const LaneFloat x[dimensions], LaneI
             swapped |= 3u << lower;
         };
         rerank(slot, splatInt(-1), matched, keys, active, swap);
-        // Usually one or two ranks trade places: only theirs are written.
-        for (int r = 0; r < components; ++r) {
-            if (((swapped >> r) & 1u) != 0) {
-                (r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks]) = slots[r];
-            } else if (!slotChanged[r]) {
-                continue;
-            } else {
-                (r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks]) = slots[r];
-            }
+        l.ranking = packedRanking(index);
+    }
+    // Only the ranks a lane changed or a swap moved (usually one or two) are
+    // written.
+    for (int r = 0; r < components; ++r)
+        if (slotChanged[r] || ((swapped >> r) & 1u) != 0) {
+            rankSlot(top, stored.lower, r) = slots[r];
             l.matchCount[r] = matches[r];
         }
-        l.ranking = packedRanking(index);
-    } else {
-        for (int r = 0; r < components; ++r)
-            if (slotChanged[r]) {
-                (r < topRanks ? top.slot[r] : stored.lower.slot[r - topRanks]) = slots[r];
-                l.matchCount[r] = matches[r];
-            }
-    }
 
     // Most cells are past their learning phase: their counts, phase and
     // rate stay as they are, and lines that are not written need not go
