@@ -1,32 +1,76 @@
 #include "row_split.h"
 
-#include <cstdint>
+#include <algorithm>
 
 namespace {
-// Differences below this share of the slower time are noise.
-constexpr double tolerance = 0.02;
+
+std::uint64_t pack(int low, int high)
+{
+    return static_cast<std::uint32_t>(low) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32;
+}
+int lowOf(std::uint64_t rows) { return static_cast<int>(rows & 0xffffffffu); }
+int highOf(std::uint64_t rows) { return static_cast<int>(rows >> 32); }
+
 }  // namespace
 
 void RowSplit::prepare(int rowCount, int parts)
 {
-    if (rowCount == rows && static_cast<int>(bounds.size()) == parts + 1)
-        return;
-    rows = rowCount;
-    bounds.resize(static_cast<std::size_t>(parts) + 1);
-    for (int k = 0; k <= parts; ++k)
-        bounds[static_cast<std::size_t>(k)] =
-            static_cast<int>(static_cast<std::int64_t>(rows) * k / parts);
+    if (rowCount != rows || static_cast<int>(bounds.size()) != parts + 1) {
+        rows = rowCount;
+        bounds.resize(static_cast<std::size_t>(parts) + 1);
+        for (int k = 0; k <= parts; ++k)
+            bounds[static_cast<std::size_t>(k)] =
+                static_cast<int>(static_cast<std::int64_t>(rows) * k / parts);
+        owned.resize(static_cast<std::size_t>(parts));
+        shared.reset(new Shared[static_cast<std::size_t>(parts)]);
+    }
+    // A band keeps the rows more than sharedRows from its boundaries, at
+    // least its middle row; the rest of it is shared with its neighbours.
+    for (int k = 0; k < parts; ++k) {
+        const int first = begin(k), last = begin(k + 1), middle = first + (last - first) / 2;
+        Own& own = owned[static_cast<std::size_t>(k)];
+        own.begin = k == 0 ? first : std::min(first + sharedRows, middle);
+        own.end = k == parts - 1 ? last : std::max(last - sharedRows, own.begin);
+    }
+    for (int k = 1; k < parts; ++k)
+        shared[k].rows.store(pack(owned[static_cast<std::size_t>(k) - 1].end,
+                                  owned[static_cast<std::size_t>(k)].begin),
+                             std::memory_order_relaxed);
 }
 
-void RowSplit::balance(const std::vector<double>& seconds)
+int RowSplit::takeAbove(int part)
 {
-    const int parts = static_cast<int>(bounds.size()) - 1;
-    for (int k = 1; k < parts; ++k) {
-        const std::size_t at = static_cast<std::size_t>(k);
-        const double before = seconds[at - 1], after = seconds[at];
-        if (before > after * (1.0 + tolerance) && bounds[at] - bounds[at - 1] > 1)
-            --bounds[at];
-        else if (after > before * (1.0 + tolerance) && bounds[at + 1] - bounds[at] > 1)
-            ++bounds[at];
+    if (part + 1 >= static_cast<int>(owned.size()))
+        return -1;
+    std::atomic<std::uint64_t>& untaken = shared[part + 1].rows;
+    std::uint64_t now = untaken.load(std::memory_order_relaxed);
+    for (;;) {
+        const int low = lowOf(now), high = highOf(now);
+        if (low >= high)
+            return -1;
+        if (untaken.compare_exchange_weak(now, pack(low + 1, high), std::memory_order_relaxed))
+            return low;
     }
+}
+
+int RowSplit::takeBelow(int part)
+{
+    if (part == 0)
+        return -1;
+    std::atomic<std::uint64_t>& untaken = shared[part].rows;
+    std::uint64_t now = untaken.load(std::memory_order_relaxed);
+    for (;;) {
+        const int low = lowOf(now), high = highOf(now);
+        if (low >= high)
+            return -1;
+        if (untaken.compare_exchange_weak(now, pack(low, high - 1), std::memory_order_relaxed))
+            return high - 1;
+    }
+}
+
+void RowSplit::settle()
+{
+    // The threads' joining orders their last takes before this.
+    for (std::size_t k = 1; k < owned.size(); ++k)
+        bounds[k] = lowOf(shared[k].rows.load(std::memory_order_relaxed));
 }

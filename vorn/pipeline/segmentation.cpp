@@ -1,10 +1,8 @@
 #include "segmentation.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <thread>
-#include <vector>
 
 #include "grid_workers.h"
 #include "lane_store.h"
@@ -31,7 +29,6 @@ bool storeValid = false;
 // bands are balanced apart; a learning frame's state does not stay cached
 // anyway.
 RowSplit plainSplit, learningSplit;
-std::vector<double> partSeconds;
 
 bool anyInteriorSample(const ZNTrgbImage& frame, int halfWidth, int rows)
 {
@@ -85,14 +82,10 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary)
     const int parts = std::min(threadCount, rows);
     RowSplit& rowSplit = learnNow ? learningSplit : plainSplit;
     rowSplit.prepare(rows, parts);
-    partSeconds.resize(static_cast<std::size_t>(parts));
     runInParts(parts, [&](int part, int) {
-        const auto start = std::chrono::steady_clock::now();
-        kernels->classifyRows(pass, rowSplit.begin(part), rowSplit.begin(part + 1));
-        partSeconds[static_cast<std::size_t>(part)] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rowSplit.run(part, [&](int begin, int end) { kernels->classifyRows(pass, begin, end); });
     });
-    rowSplit.balance(partSeconds);
+    rowSplit.settle();
 
     if (drawBinary) {
         for (int x = halfWidth - 1; x >= 0; --x)
