@@ -17,15 +17,6 @@ constexpr int joinSpins = 20000;
 // large part of a frame, while frames follow one another closely.
 constexpr int idleSpins = 40000;
 
-inline void pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 class WorkerPool {
 public:
     ~WorkerPool()
@@ -64,7 +55,7 @@ public:
         // The other parts usually end within a few microseconds of this
         // one, sooner than a sleeping thread is woken: wait busily first.
         for (int spin = 0; spin < joinSpins && pending.load(std::memory_order_acquire) != 0; ++spin)
-            pause();
+            cpuRelax();
         std::unique_lock<std::mutex> lock(mutex);
         finished.wait(lock, [this] { return pending.load(std::memory_order_relaxed) == 0; });
         current = nullptr;
@@ -79,7 +70,7 @@ private:
             int parts;
             for (int spin = 0; spin < idleSpins && generation.load(std::memory_order_acquire) == seen;
                  ++spin)
-                pause();
+                cpuRelax();
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 wake.wait(lock, [&] { return generation.load(std::memory_order_relaxed) != seen; });

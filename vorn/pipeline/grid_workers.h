@@ -5,5 +5,16 @@
 
 #include <functional>
 
+// Tells the processor this thread is waiting busily for another thread's
+// store.
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // Runs job(part, parts) for part = 0 … parts - 1, in parallel, and waits.
 void runInParts(int parts, const std::function<void(int part, int parts)>& job);

@@ -1,5 +1,6 @@
 // Cutting the foreground mask into regions: the seed scan and the depth-first
 // fill, both worked on a bit copy of the mask.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -321,14 +322,23 @@ void eachSeed(const Seeds& seeds, const MaskBits& bits, int first, int end, Visi
     }
 }
 
-// The regions part 1 of a shared scan found, in seed order, before they go
-// into the list.
+// The regions part 1 of a shared scan found, in seed order, as part 0 lists
+// them.
 struct alignas(64) FoundRegions {  // own cache lines: only part 1 writes them
     MaskBits bits;                     // its own copy
     std::vector<std::int32_t> pairs;   // x, y of every pixel, region after region
     std::vector<std::int32_t> counts;  // pixels per region
     std::vector<Frame> stack;
-    bool capReached = false;
+};
+
+// How far part 1 is: the regions it has published, and whether it has ended
+// (and how); and whether part 0 needs no more. Both parts write these,
+// apart from part 1's lines.
+enum : int { partRunning, partDone, partCapped };
+struct alignas(64) FoundProgress {
+    std::atomic<int> regions{0};
+    std::atomic<int> end{partRunning};
+    std::atomic<bool> stop{false};
 };
 
 // What a scan needs besides the mask, kept between calls: a frame's scan
@@ -342,9 +352,10 @@ struct ScanScratch {
     Frame* stack = nullptr;
     std::size_t capacity = 0;  // pixels
     FoundRegions right;
+    FoundProgress progress;
     // The share of the seeds part 0 of a shared scan takes: part 0 also
-    // lists its regions, so the share follows the parts' measured times.
-    double leftShare = 0.5;
+    // lists every region, so the share follows where the parts waited.
+    double leftShare = 0.4;
 
     ~ScanScratch()
     {
@@ -438,10 +449,13 @@ int quietSplit(const MaskBits& bits, const Seeds& seeds, int balanced)
 //   across the split;
 // - part 1 fills from the seeds right of the split on its own copy of the
 //   bits, and drops each region holding a seed left of the split: part 0
-//   finds that one from its first seed. Its regions are listed afterwards.
-// Part 0's work is exactly the plain scan's first part. When a region
-// reaches the cap the rest depends on the order of all fills, so part 1's
-// regions are dropped and the plain scan goes on from the split.
+//   finds that one from its first seed. It publishes each region it keeps.
+// Part 0 then lists part 1's regions, as they come if part 1 is still
+// filling. Part 0's work is exactly the plain scan's first part. When a
+// region reaches the cap the rest depends on the order of all fills: after
+// a cap in part 0 none of part 1's regions is listed, after one in part 1
+// those before it are, and the plain scan goes on from the split without
+// the regions listed.
 void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels)
 {
     const Seeds& seeds = scratch.seeds;
@@ -452,62 +466,108 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels)
     split = quietSplit(scratch.bits, seeds, split);
     const int splitX = 1 + split * seeds.step;
     FoundRegions& right = scratch.right;
+    FoundProgress& progress = scratch.progress;
     const std::size_t pixels =
         static_cast<std::size_t>(scratch.bits.width) * static_cast<std::size_t>(scratch.bits.height);
     const std::size_t stackSize =
         static_cast<std::size_t>(maxPixels) < pixels ? static_cast<std::size_t>(maxPixels) : pixels;
+    // Sized before part 1 starts: part 0 reads them while part 1 writes.
     if (right.pairs.size() < 2 * pixels)
         right.pairs.resize(2 * pixels);
     if (right.stack.size() < stackSize)
         right.stack.resize(stackSize);
-    right.counts.clear();
-    right.capReached = false;
+    if (right.counts.size() < static_cast<std::size_t>(seeds.total))
+        right.counts.resize(static_cast<std::size_t>(seeds.total));  // a region per seed at most
     right.bits = scratch.bits;
+    progress.regions.store(0, std::memory_order_relaxed);
+    progress.end.store(partRunning, std::memory_order_relaxed);
+    progress.stop.store(false, std::memory_order_relaxed);
 
-    bool leftCapReached = false;
-    double seconds[2] = {0.0, 0.0};
+    using Clock = std::chrono::steady_clock;
+    bool capReached = false;  // in part 0, or where part 1 stopped
+    int listed = 0;
+    Clock::time_point leftDone, rightDone;
+    double waited = 0.0;  // by part 0 for part 1's regions
     runInParts(2, [&](int which, int) {
-        const auto start = std::chrono::steady_clock::now();
-        if (which == 0) {
-            eachSeed(seeds, scratch.bits, 0, split, [&](int x, int y) {
-                int count = 0;
-                fill(scratch.bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
-                if (count == maxPixels)
-                    leftCapReached = true;
-                listRegion(mask, list, scratch.pairs, count);
-            });
-        } else {
+        if (which == 1) {
             std::int32_t* out = right.pairs.data();
+            int kept = 0;
+            bool stopped = false;
             eachSeed(seeds, right.bits, split, seeds.columns, [&](int x, int y) {
+                if (stopped || progress.stop.load(std::memory_order_relaxed))
+                    return;
                 int count = 0;
                 fill(right.bits, maxPixels, count, out, x, y, right.stack.data());
-                if (count == maxPixels)
-                    right.capReached = true;
+                if (count == maxPixels) {
+                    stopped = true;
+                    return;
+                }
                 for (int i = 0; i < count; ++i)
                     if (out[2 * i] < splitX && seeds.isSeed(out[2 * i], out[2 * i + 1]))
                         return;  // part 0's region
-                right.counts.push_back(count);
+                right.counts[static_cast<std::size_t>(kept++)] = count;
+                progress.regions.store(kept, std::memory_order_release);
                 out += 2 * count;
             });
+            progress.end.store(stopped ? partCapped : partDone, std::memory_order_release);
+            rightDone = Clock::now();
+            return;
         }
-        seconds[which] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        eachSeed(seeds, scratch.bits, 0, split, [&](int x, int y) {
+            int count = 0;
+            fill(scratch.bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
+            capReached = capReached || count == maxPixels;
+            listRegion(mask, list, scratch.pairs, count);
+        });
+        leftDone = Clock::now();
+        if (capReached) {
+            progress.stop.store(true, std::memory_order_relaxed);
+            return;  // part 1's regions may not be the plain scan's
+        }
+        const std::int32_t* pairs = right.pairs.data();
+        for (;;) {
+            // The end before the count: once part 1 has ended, its count is
+            // final.
+            const int end = progress.end.load(std::memory_order_acquire);
+            const int available = progress.regions.load(std::memory_order_acquire);
+            if (listed == available && end == partRunning) {
+                const Clock::time_point start = Clock::now();
+                while (progress.regions.load(std::memory_order_relaxed) == listed &&
+                       progress.end.load(std::memory_order_relaxed) == partRunning)
+                    cpuRelax();
+                waited += std::chrono::duration<double>(Clock::now() - start).count();
+                continue;
+            }
+            for (; listed < available; ++listed) {
+                const int count = right.counts[static_cast<std::size_t>(listed)];
+                listRegion(mask, list, pairs, count);
+                pairs += 2 * count;
+            }
+            if (end != partRunning) {
+                capReached = end == partCapped;
+                break;
+            }
+        }
     });
-    if (leftCapReached || right.capReached) {
+    if (capReached) {
+        // The plain scan from the split, without the regions listed.
+        std::uint64_t* const words = scratch.bits.words.data();
+        const std::int32_t* pairs = right.pairs.data();
+        for (int r = 0; r < listed; ++r)
+            for (int i = 0, count = right.counts[static_cast<std::size_t>(r)]; i < count; ++i, pairs += 2) {
+                const std::ptrdiff_t bit = scratch.bits.bitOf(pairs[0], pairs[1]);
+                words[bit >> 6] &= ~(std::uint64_t{1} << (bit & 63));
+            }
         scanAlone(mask, list, maxPixels, split);
         return;
     }
-    const std::int32_t* pairs = right.pairs.data();
-    for (const std::int32_t count : right.counts) {
-        listRegion(mask, list, pairs, count);
-        pairs += 2 * count;
-    }
-    // Towards equal times; the difference is noise below 5 %.
+    // Part 0 waiting for part 1's regions wants a larger share; part 1 done
+    // before part 0 had ended its own columns, a smaller one.
     constexpr double shareStep = 0.01;
-    if (seconds[0] > 1.05 * seconds[1] && scratch.leftShare > 0.1)
-        scratch.leftShare -= shareStep;
-    else if (seconds[1] > 1.05 * seconds[0] && scratch.leftShare < 0.9)
+    if (waited > 0.0 && scratch.leftShare < 0.9)
         scratch.leftShare += shareStep;
+    else if (rightDone < leftDone && scratch.leftShare > 0.1)
+        scratch.leftShare -= shareStep;
 }
 }  // namespace
 

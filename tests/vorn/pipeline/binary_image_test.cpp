@@ -230,6 +230,9 @@ struct ScanCase {
     int percentSet;
     int step;
     int cap = 20000;
+    // Columns [blockFrom, blockTo) set in every row: one region the cap cuts,
+    // placed in the part of a two-thread scan that reaches it.
+    int blockFrom = 0, blockTo = 0;
 };
 
 class FindRegionsScan : public ::testing::TestWithParam<ScanCase> {};
@@ -247,6 +250,9 @@ TEST_P(FindRegionsScan, FindsWhatTheColumnByColumnScanFinds)
         BinaryImage b(c.width, c.height, 0, 0);
         for (int i = 0; i < b.capacity; ++i)
             b.data[i] = static_cast<int>(random() % 1000) < 10 * c.percentSet ? 1 : 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = c.blockFrom; x < c.blockTo; ++x)
+                b.set(x, y, 1);
         const std::vector<std::uint8_t> original(b.data, b.data + b.capacity);
         std::vector<std::vector<int>> expected;  // front first
         std::vector<int> buf(2 * static_cast<std::size_t>(c.cap));
@@ -293,7 +299,12 @@ INSTANTIATE_TEST_SUITE_P(Masks, FindRegionsScan,
                                            ScanCase{"stepThree", 101, 77, 10, 3},
                                            ScanCase{"stepOne", 64, 48, 8, 1},
                                            ScanCase{"denseCapped", 200, 150, 45, 2, 37},
-                                           ScanCase{"sparseCapped", 200, 150, 12, 2, 3}),
+                                           ScanCase{"sparseCapped", 200, 150, 12, 2, 3},
+                                           // Specks the cap never cuts, and one block it does:
+                                           // at the right the second part reaches it after
+                                           // handing over regions, at the left the first.
+                                           ScanCase{"capOnTheRight", 200, 150, 12, 2, 500, 170, 190},
+                                           ScanCase{"capOnTheLeft", 200, 150, 12, 2, 500, 5, 25}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindRegions, ASizeLargerThanTheBuffersScansOnlyWhatTheyHold)
