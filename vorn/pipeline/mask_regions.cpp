@@ -1,5 +1,6 @@
 // Cutting the foreground mask into regions: the seed scan and the depth-first
 // fill, both worked on a bit copy of the mask.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,7 +32,16 @@ struct MaskBits {
     int width = 0;
     int height = 0;  // rows the mask's buffer holds; rows below read as clear
 
-    void copyFrom(const BinaryImage& mask);
+    // Takes the mask's size and clears every bit; copyRows then copies rows.
+    void shape(const BinaryImage& mask);
+    // Mask rows [from, to) (to <= height). Rows are whole words, so copies
+    // of different rows may run at once.
+    void copyRows(const BinaryImage& mask, int from, int to);
+    void copyFrom(const BinaryImage& mask)
+    {
+        shape(mask);
+        copyRows(mask, 0, height);
+    }
     std::ptrdiff_t bitOf(int x, int y) const
     {
         return (static_cast<std::ptrdiff_t>(y) + 1) * rowWords * 64 + x + 1;
@@ -101,7 +111,7 @@ inline std::uint64_t nonZeroBytes64(const std::uint8_t* in)
 #endif
 }
 
-void MaskBits::copyFrom(const BinaryImage& mask)
+void MaskBits::shape(const BinaryImage& mask)
 {
     width = mask.width;
     // Only the rows the buffer holds can have set pixels (a larger size is
@@ -113,7 +123,11 @@ void MaskBits::copyFrom(const BinaryImage& mask)
     }
     rowWords = (width + 2 + 63) / 64;
     words.assign(static_cast<std::size_t>(rowWords) * (static_cast<std::size_t>(height) + 2) + 1, 0);
-    for (int y = 0; y < height; ++y) {
+}
+
+void MaskBits::copyRows(const BinaryImage& mask, int from, int to)
+{
+    for (int y = from; y < to; ++y) {
         std::uint64_t* out = words.data() + (static_cast<std::ptrdiff_t>(y) + 1) * rowWords;
         const std::uint8_t* in = mask.data + static_cast<std::ptrdiff_t>(width) * y;
         const bool whole = static_cast<std::int64_t>(width) * (y + 1) <= mask.capacity;
@@ -247,14 +261,37 @@ void fill(MaskBits& bits, int cap, int& countOut, std::int32_t* buffer, int x, i
 // visiting are among these.
 struct Seeds {
     int step = 1, columns = 0, rows = 0, rowWords = 0;
-    std::vector<std::uint64_t> ofColumn;  // rowWords words per seed column
-    std::vector<int> count;               // seeds per seed column
-    int total = 0;
+    // Word k of seed column c's seed rows at k * columns + c: seed rows in
+    // different blocks of 64 are collected into different words.
+    std::vector<std::uint64_t> ofColumn;
+    // Seeds per seed column, in two parts (collected by up to two threads):
+    // count[c] + count[columns + c].
+    std::vector<int> count;
     std::vector<std::uint64_t> seedColumns;  // by stored bit (x + 1): the seed columns
     std::vector<std::int32_t> columnAt;      // by stored bit: the seed column there
     std::vector<std::uint64_t> seedRows;     // by mask row: the seed rows
 
-    void collect(const MaskBits& bits, int lastX, int lastY, int seedStep);
+    // Takes the scan's size; collectRows then collects the seeds.
+    void shape(const MaskBits& bits, int lastX, int lastY, int seedStep);
+    // Seed rows [from, to) (those below rows), from a multiple of 64, into
+    // count part `part`.
+    void collectRows(const MaskBits& bits, int from, int to, int part);
+    void collect(const MaskBits& bits, int lastX, int lastY, int seedStep)
+    {
+        shape(bits, lastX, lastY, seedStep);
+        collectRows(bits, 0, rows, 0);
+    }
+    int inColumn(int c) const
+    {
+        return count[static_cast<std::size_t>(c)] + count[static_cast<std::size_t>(columns + c)];
+    }
+    int total() const
+    {
+        int sum = 0;
+        for (const int n : count)
+            sum += n;
+        return sum;
+    }
     // Whether mask pixel (x, y) is a seed position.
     bool isSeed(int x, int y) const
     {
@@ -262,19 +299,19 @@ struct Seeds {
         return ((seedColumns[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) &
                 (seedRows[static_cast<std::size_t>(y >> 6)] >> (y & 63)) & 1u) != 0;
     }
-    const std::uint64_t* column(int c) const
+    std::uint64_t word(int c, int k) const
     {
-        return ofColumn.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(rowWords);
+        return ofColumn[static_cast<std::size_t>(k) * static_cast<std::size_t>(columns) +
+                        static_cast<std::size_t>(c)];
     }
 };
 
-void Seeds::collect(const MaskBits& bits, int lastX, int lastY, int seedStep)
+void Seeds::shape(const MaskBits& bits, int lastX, int lastY, int seedStep)
 {
     step = seedStep;
     columns = (lastX - 2) / step + 1;
     rows = (lastY - 2) / step + 1;
     rowWords = (rows + 63) / 64;
-    total = 0;
     seedColumns.assign(static_cast<std::size_t>(bits.rowWords), 0);
     columnAt.assign(static_cast<std::size_t>(bits.rowWords) * 64, -1);
     for (int x = 1, c = 0; x < lastX; x += step, ++c) {
@@ -285,20 +322,25 @@ void Seeds::collect(const MaskBits& bits, int lastX, int lastY, int seedStep)
     for (int y = 1; y < lastY && y < bits.height; y += step)
         seedRows[static_cast<std::size_t>(y >> 6)] |= std::uint64_t{1} << (y & 63);
     ofColumn.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rowWords), 0);
-    count.assign(static_cast<std::size_t>(columns), 0);
-    for (int j = 0; j < rows; ++j) {
+    count.assign(2 * static_cast<std::size_t>(columns), 0);
+}
+
+void Seeds::collectRows(const MaskBits& bits, int from, int to, int part)
+{
+    int* const counts = count.data() + static_cast<std::ptrdiff_t>(part) * columns;
+    for (int j = from; j < to && j < rows; ++j) {
         const int y = 1 + j * step;
         if (y >= bits.height)
             break;
         const std::uint64_t* row = bits.row(y);
+        std::uint64_t* const words = ofColumn.data() + static_cast<std::ptrdiff_t>(j >> 6) * columns;
+        const std::uint64_t rowBit = std::uint64_t{1} << (j & 63);
         for (int w = 0; w < bits.rowWords; ++w)
             for (std::uint64_t set = row[w] & seedColumns[static_cast<std::size_t>(w)]; set != 0;
                  set &= set - 1) {
                 const int c = columnAt[static_cast<std::size_t>(64 * w + __builtin_ctzll(set))];
-                ofColumn[static_cast<std::size_t>(c) * rowWords + (j >> 6)] |= std::uint64_t{1}
-                                                                               << (j & 63);
-                ++count[static_cast<std::size_t>(c)];
-                ++total;
+                words[c] |= rowBit;
+                ++counts[c];
             }
     }
 }
@@ -309,12 +351,11 @@ template <typename Visit>
 void eachSeed(const Seeds& seeds, const MaskBits& bits, int first, int end, Visit visit)
 {
     for (int c = first; c < end; ++c) {
-        if (seeds.count[static_cast<std::size_t>(c)] == 0)
+        if (seeds.inColumn(c) == 0)
             continue;
         const int x = 1 + c * seeds.step;
-        const std::uint64_t* rows = seeds.column(c);
         for (int k = 0; k < seeds.rowWords; ++k)
-            for (std::uint64_t left = rows[k]; left != 0; left &= left - 1) {
+            for (std::uint64_t left = seeds.word(c, k); left != 0; left &= left - 1) {
                 const int y = 1 + (64 * k + __builtin_ctzll(left)) * seeds.step;
                 if (bits.test(x, y))  // else taken by an earlier region
                     visit(x, y);
@@ -441,9 +482,23 @@ int quietSplit(const MaskBits& bits, const Seeds& seeds, int balanced)
     return best;
 }
 
-// The scan shared between two threads. A region is the whole 8-connected
-// set around its seed (unless the cap cuts it), and its fill order depends
-// only on the set and the seed, so the seed columns are split in two:
+// The split for a shared scan: the seed column where part 0's share of the
+// seeds ends, moved to a quiet place.
+int splitFor(const MaskBits& bits, const Seeds& seeds, double share)
+{
+    const double target = share * seeds.total();
+    int split = 0;
+    for (int taken = 0; split < seeds.columns && taken < target; ++split)
+        taken += seeds.inColumn(split);
+    return quietSplit(bits, seeds, split);
+}
+
+// The scan shared between two threads. First each part copies half of the
+// mask's rows into the bits (part 1 also into its own copy) and collects
+// their seeds; once both are done, each works out the same split. A region
+// is the whole 8-connected set around its seed (unless the cap cuts it), and
+// its fill order depends only on the set and the seed, so the seed columns
+// are split in two:
 // - part 0 (the calling thread) runs the plain scan over the columns left of
 //   the split, listing each region as it is found; its fills may reach
 //   across the split;
@@ -455,45 +510,65 @@ int quietSplit(const MaskBits& bits, const Seeds& seeds, int balanced)
 // region reaches the cap the rest depends on the order of all fills: after
 // a cap in part 0 none of part 1's regions is listed, after one in part 1
 // those before it are, and the plain scan goes on from the split without
-// the regions listed.
-void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels)
+// the regions listed. With few seeds part 0 scans alone.
+void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int lastX, int lastY, int step)
 {
-    const Seeds& seeds = scratch.seeds;
-    int split = 0;
-    const double target = scratch.leftShare * seeds.total;
-    for (int taken = 0; split < seeds.columns && taken < target; ++split)
-        taken += seeds.count[static_cast<std::size_t>(split)];
-    split = quietSplit(scratch.bits, seeds, split);
-    const int splitX = 1 + split * seeds.step;
+    MaskBits& bits = scratch.bits;
+    Seeds& seeds = scratch.seeds;
     FoundRegions& right = scratch.right;
     FoundProgress& progress = scratch.progress;
+    bits.shape(mask);
+    right.bits.shape(mask);
+    seeds.shape(bits, lastX, lastY, step);
+    // Part 0 takes the first half of the blocks of 64 seed rows, and the
+    // mask rows above part 1's first seed row.
+    const int firstSeedRows = 64 * ((seeds.rowWords + 1) / 2);
+    const int firstRows = static_cast<int>(std::min(static_cast<std::int64_t>(bits.height),
+                                                    1 + static_cast<std::int64_t>(step) * firstSeedRows));
     const std::size_t pixels =
-        static_cast<std::size_t>(scratch.bits.width) * static_cast<std::size_t>(scratch.bits.height);
+        static_cast<std::size_t>(bits.width) * static_cast<std::size_t>(bits.height);
     const std::size_t stackSize =
         static_cast<std::size_t>(maxPixels) < pixels ? static_cast<std::size_t>(maxPixels) : pixels;
-    // Sized before part 1 starts: part 0 reads them while part 1 writes.
     if (right.pairs.size() < 2 * pixels)
         right.pairs.resize(2 * pixels);
     if (right.stack.size() < stackSize)
         right.stack.resize(stackSize);
-    if (right.counts.size() < static_cast<std::size_t>(seeds.total))
-        right.counts.resize(static_cast<std::size_t>(seeds.total));  // a region per seed at most
-    right.bits = scratch.bits;
     progress.regions.store(0, std::memory_order_relaxed);
     progress.end.store(partRunning, std::memory_order_relaxed);
     progress.stop.store(false, std::memory_order_relaxed);
+    std::atomic<int> collected{0};
 
     using Clock = std::chrono::steady_clock;
+    bool shared = true;
     bool capReached = false;  // in part 0, or where part 1 stopped
-    int listed = 0;
+    int split = 0, listed = 0;
     Clock::time_point leftDone, rightDone;
     double waited = 0.0;  // by part 0 for part 1's regions
     runInParts(2, [&](int which, int) {
+        const int from = which == 0 ? 0 : firstRows, to = which == 0 ? firstRows : bits.height;
+        bits.copyRows(mask, from, to);
+        const std::ptrdiff_t rowWords = bits.rowWords;
+        std::memcpy(right.bits.words.data() + (from + 1) * rowWords, bits.words.data() + (from + 1) * rowWords,
+                    static_cast<std::size_t>((to - from) * rowWords) * sizeof(std::uint64_t));
+        if (which == 0)
+            seeds.collectRows(bits, 0, firstSeedRows, 0);
+        else
+            seeds.collectRows(bits, firstSeedRows, seeds.rows, 1);
+        collected.fetch_add(1, std::memory_order_acq_rel);
+        while (collected.load(std::memory_order_acquire) < 2)
+            cpuRelax();
+        // From here part 0's bits change: part 1 reads its own copy.
         if (which == 1) {
+            if (seeds.total() < sharedScanSeeds)
+                return;
+            const int at = splitFor(right.bits, seeds, scratch.leftShare);
+            const int splitX = 1 + at * seeds.step;
+            if (right.counts.size() < static_cast<std::size_t>(seeds.total()))
+                right.counts.resize(static_cast<std::size_t>(seeds.total()));  // a region per seed at most
             std::int32_t* out = right.pairs.data();
             int kept = 0;
             bool stopped = false;
-            eachSeed(seeds, right.bits, split, seeds.columns, [&](int x, int y) {
+            eachSeed(seeds, right.bits, at, seeds.columns, [&](int x, int y) {
                 if (stopped || progress.stop.load(std::memory_order_relaxed))
                     return;
                 int count = 0;
@@ -513,9 +588,15 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels)
             rightDone = Clock::now();
             return;
         }
-        eachSeed(seeds, scratch.bits, 0, split, [&](int x, int y) {
+        if (seeds.total() < sharedScanSeeds) {
+            shared = false;
+            scanAlone(mask, list, maxPixels, 0);
+            return;
+        }
+        split = splitFor(bits, seeds, scratch.leftShare);
+        eachSeed(seeds, bits, 0, split, [&](int x, int y) {
             int count = 0;
-            fill(scratch.bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
+            fill(bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
             capReached = capReached || count == maxPixels;
             listRegion(mask, list, scratch.pairs, count);
         });
@@ -549,13 +630,15 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels)
             }
         }
     });
+    if (!shared)
+        return;
     if (capReached) {
         // The plain scan from the split, without the regions listed.
-        std::uint64_t* const words = scratch.bits.words.data();
+        std::uint64_t* const words = bits.words.data();
         const std::int32_t* pairs = right.pairs.data();
         for (int r = 0; r < listed; ++r)
             for (int i = 0, count = right.counts[static_cast<std::size_t>(r)]; i < count; ++i, pairs += 2) {
-                const std::ptrdiff_t bit = scratch.bits.bitOf(pairs[0], pairs[1]);
+                const std::ptrdiff_t bit = bits.bitOf(pairs[0], pairs[1]);
                 words[bit >> 6] &= ~(std::uint64_t{1} << (bit & 63));
             }
         scanAlone(mask, list, maxPixels, split);
@@ -583,12 +666,13 @@ void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
     // A fill stacks at most one frame per collected pixel.
     if (!scratch.reserve(static_cast<std::size_t>(maxPixels)))
         outOfTemporaryMemory();
+    if (segmentationThreads() > 1) {
+        sharedScan(*this, list, maxPixels, lastX, lastY, step);
+        return;
+    }
     scratch.bits.copyFrom(*this);
     scratch.seeds.collect(scratch.bits, lastX, lastY, step);
-    if (segmentationThreads() > 1 && scratch.seeds.total >= sharedScanSeeds)
-        sharedScan(*this, list, maxPixels);
-    else
-        scanAlone(*this, list, maxPixels, 0);
+    scanAlone(*this, list, maxPixels, 0);
 }
 
 void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y)
