@@ -447,50 +447,16 @@ void scanAlone(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int fi
     });
 }
 
-// A region crossing the split between seed columns c - 1 and c has pixels in
-// both mask columns next to the split, and is filled by both parts. Moves the
-// split to the seed column within 32 pixels of the balanced one with the
-// fewest set pixels in those two mask columns (the nearest on ties).
-int quietSplit(const MaskBits& bits, const Seeds& seeds, int balanced)
-{
-    const int centre = 1 + balanced * seeds.step;
-    int base = centre - 32;
-    if (base < 0)
-        base = 0;
-    if (base + 64 > bits.width)
-        base = bits.width - 64;
-    if (base < 0 || balanced <= 0 || balanced >= seeds.columns)
-        return balanced;
-    int count[64] = {};
-    for (int y = 0; y < bits.height; ++y)
-        for (std::uint64_t set = bitsFrom(bits.row(y) + ((base + 1) >> 6), (base + 1) & 63); set != 0;
-             set &= set - 1)
-            ++count[__builtin_ctzll(set)];
-    int best = balanced, bestCost = -1;
-    for (int c = 1; c < seeds.columns; ++c) {
-        const int at = 1 + c * seeds.step - base;  // the first mask column right of the split
-        if (at < 1 || at > 63)
-            continue;
-        const int cost = count[at - 1] + count[at];
-        const int distance = c > balanced ? c - balanced : balanced - c;
-        const int bestDistance = best > balanced ? best - balanced : balanced - best;
-        if (bestCost < 0 || cost < bestCost || (cost == bestCost && distance < bestDistance)) {
-            best = c;
-            bestCost = cost;
-        }
-    }
-    return best;
-}
-
 // The split for a shared scan: the seed column where part 0's share of the
-// seeds ends, moved to a quiet place.
-int splitFor(const MaskBits& bits, const Seeds& seeds, double share)
+// seeds ends. (Moving it to where few pixels cross, so that fewer regions
+// are filled by both parts, costs more than those fills.)
+int splitFor(const Seeds& seeds, double share)
 {
     const double target = share * seeds.total();
     int split = 0;
     for (int taken = 0; split < seeds.columns && taken < target; ++split)
         taken += seeds.inColumn(split);
-    return quietSplit(bits, seeds, split);
+    return split;
 }
 
 // The scan shared between two threads. First each part copies half of the
@@ -542,7 +508,7 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
     bool shared = true;
     bool capReached = false;  // in part 0, or where part 1 stopped
     int split = 0, listed = 0;
-    Clock::time_point leftDone, rightDone;
+    Clock::time_point leftDone, rightDone;  // when each part ended
     double waited = 0.0;  // by part 0 for part 1's regions
     runInParts(2, [&](int which, int) {
         const int from = which == 0 ? 0 : firstRows, to = which == 0 ? firstRows : bits.height;
@@ -557,11 +523,11 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
         collected.fetch_add(1, std::memory_order_acq_rel);
         while (collected.load(std::memory_order_acquire) < 2)
             cpuRelax();
-        // From here part 0's bits change: part 1 reads its own copy.
+        // From here part 0's bits change: part 1 fills its own copy.
         if (which == 1) {
             if (seeds.total() < sharedScanSeeds)
                 return;
-            const int at = splitFor(right.bits, seeds, scratch.leftShare);
+            const int at = splitFor(seeds, scratch.leftShare);
             const int splitX = 1 + at * seeds.step;
             if (right.counts.size() < static_cast<std::size_t>(seeds.total()))
                 right.counts.resize(static_cast<std::size_t>(seeds.total()));  // a region per seed at most
@@ -593,14 +559,13 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
             scanAlone(mask, list, maxPixels, 0);
             return;
         }
-        split = splitFor(bits, seeds, scratch.leftShare);
+        split = splitFor(seeds, scratch.leftShare);
         eachSeed(seeds, bits, 0, split, [&](int x, int y) {
             int count = 0;
             fill(bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
             capReached = capReached || count == maxPixels;
             listRegion(mask, list, scratch.pairs, count);
         });
-        leftDone = Clock::now();
         if (capReached) {
             progress.stop.store(true, std::memory_order_relaxed);
             return;  // part 1's regions may not be the plain scan's
@@ -629,6 +594,7 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
                 break;
             }
         }
+        leftDone = Clock::now();
     });
     if (!shared)
         return;
@@ -644,12 +610,15 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
         scanAlone(mask, list, maxPixels, split);
         return;
     }
-    // Part 0 waiting for part 1's regions wants a larger share; part 1 done
-    // before part 0 had ended its own columns, a smaller one.
+    // Balanced, part 0 lists part 1's regions about as fast as they come:
+    // it waits little for them, and little is left once part 1 has ended.
+    // Waiting longer wants a larger share, listing longer afterwards a
+    // smaller one.
     constexpr double shareStep = 0.01;
-    if (waited > 0.0 && scratch.leftShare < 0.9)
+    const double after = std::chrono::duration<double>(leftDone - rightDone).count();
+    if (waited > after && scratch.leftShare < 0.9)
         scratch.leftShare += shareStep;
-    else if (rightDone < leftDone && scratch.leftShare > 0.1)
+    else if (after > waited && scratch.leftShare > 0.1)
         scratch.leftShare -= shareStep;
 }
 }  // namespace
