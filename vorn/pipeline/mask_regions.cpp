@@ -333,7 +333,8 @@ void Seeds::collectRows(const MaskBits& bits, int from, int to, int part)
         if (y >= bits.height)
             break;
         const std::uint64_t* row = bits.row(y);
-        std::uint64_t* const words = ofColumn.data() + static_cast<std::ptrdiff_t>(j >> 6) * columns;
+        std::uint64_t* const words =
+            ofColumn.data() + static_cast<std::ptrdiff_t>(j >> 6) * columns;
         const std::uint64_t rowBit = std::uint64_t{1} << (j & 63);
         for (int w = 0; w < bits.rowWords; ++w)
             for (std::uint64_t set = row[w] & seedColumns[static_cast<std::size_t>(w)]; set != 0;
@@ -364,8 +365,9 @@ void eachSeed(const Seeds& seeds, const MaskBits& bits, int first, int end, Visi
 }
 
 // The regions part 1 of a shared scan found, in seed order, as part 0 lists
-// them.
-struct alignas(64) FoundRegions {  // own cache lines: only part 1 writes them
+// them. On cache lines of their own: once the bits are copied only part 1
+// writes them.
+struct alignas(64) FoundRegions {
     MaskBits bits;                     // its own copy
     std::vector<std::int32_t> pairs;   // x, y of every pixel, region after region
     std::vector<std::int32_t> counts;  // pixels per region
@@ -395,7 +397,8 @@ struct ScanScratch {
     FoundRegions right;
     FoundProgress progress;
     // The share of the seeds part 0 of a shared scan takes: part 0 also
-    // lists every region, so the share follows where the parts waited.
+    // lists every region, so the share follows how long part 0 waited for
+    // part 1's regions and how long it listed them after part 1 had ended.
     double leftShare = 0.4;
 
     ~ScanScratch()
@@ -419,7 +422,7 @@ struct ScanScratch {
 
 ScanScratch scratch;
 
-// Fewer seeds than this are filled faster than a second thread starts.
+// Fewer seeds than this are filled faster than two threads could share them.
 constexpr int sharedScanSeeds = 64;
 
 // Puts a found region at the front of the list and clears its pixels in the
@@ -477,7 +480,8 @@ int splitFor(const Seeds& seeds, double share)
 // a cap in part 0 none of part 1's regions is listed, after one in part 1
 // those before it are, and the plain scan goes on from the split without
 // the regions listed. With few seeds part 0 scans alone.
-void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int lastX, int lastY, int step)
+void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int lastX, int lastY,
+                int step)
 {
     MaskBits& bits = scratch.bits;
     Seeds& seeds = scratch.seeds;
@@ -489,8 +493,9 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
     // Part 0 takes the first half of the blocks of 64 seed rows, and the
     // mask rows above part 1's first seed row.
     const int firstSeedRows = 64 * ((seeds.rowWords + 1) / 2);
-    const int firstRows = static_cast<int>(std::min(static_cast<std::int64_t>(bits.height),
-                                                    1 + static_cast<std::int64_t>(step) * firstSeedRows));
+    const int firstRows = static_cast<int>(
+        std::min(static_cast<std::int64_t>(bits.height),
+                 1 + static_cast<std::int64_t>(step) * firstSeedRows));
     const std::size_t pixels =
         static_cast<std::size_t>(bits.width) * static_cast<std::size_t>(bits.height);
     const std::size_t stackSize =
@@ -514,7 +519,8 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
         const int from = which == 0 ? 0 : firstRows, to = which == 0 ? firstRows : bits.height;
         bits.copyRows(mask, from, to);
         const std::ptrdiff_t rowWords = bits.rowWords;
-        std::memcpy(right.bits.words.data() + (from + 1) * rowWords, bits.words.data() + (from + 1) * rowWords,
+        const std::ptrdiff_t first = (from + 1) * rowWords;  // stored row from + 1
+        std::memcpy(right.bits.words.data() + first, bits.words.data() + first,
                     static_cast<std::size_t>((to - from) * rowWords) * sizeof(std::uint64_t));
         if (which == 0)
             seeds.collectRows(bits, 0, firstSeedRows, 0);
@@ -529,8 +535,9 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
                 return;
             const int at = splitFor(seeds, scratch.leftShare);
             const int splitX = 1 + at * seeds.step;
+            // A region per seed at most.
             if (right.counts.size() < static_cast<std::size_t>(seeds.total()))
-                right.counts.resize(static_cast<std::size_t>(seeds.total()));  // a region per seed at most
+                right.counts.resize(static_cast<std::size_t>(seeds.total()));
             std::int32_t* out = right.pairs.data();
             int kept = 0;
             bool stopped = false;
@@ -602,11 +609,13 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
         // The plain scan from the split, without the regions listed.
         std::uint64_t* const words = bits.words.data();
         const std::int32_t* pairs = right.pairs.data();
-        for (int r = 0; r < listed; ++r)
-            for (int i = 0, count = right.counts[static_cast<std::size_t>(r)]; i < count; ++i, pairs += 2) {
+        for (int r = 0; r < listed; ++r) {
+            const int count = right.counts[static_cast<std::size_t>(r)];
+            for (int i = 0; i < count; ++i, pairs += 2) {
                 const std::ptrdiff_t bit = bits.bitOf(pairs[0], pairs[1]);
                 words[bit >> 6] &= ~(std::uint64_t{1} << (bit & 63));
             }
+        }
         scanAlone(mask, list, maxPixels, split);
         return;
     }

@@ -6,7 +6,8 @@ namespace {
 
 std::uint64_t pack(int low, int high)
 {
-    return static_cast<std::uint32_t>(low) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32;
+    return static_cast<std::uint32_t>(low) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32;
 }
 int lowOf(std::uint64_t rows) { return static_cast<int>(rows & 0xffffffffu); }
 int highOf(std::uint64_t rows) { return static_cast<int>(rows >> 32); }
