@@ -453,9 +453,9 @@ void scanAlone(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int fi
 // The split for a shared scan: the seed column where part 0's share of the
 // seeds ends. (Moving it to where few pixels cross, so that fewer regions
 // are filled by both parts, costs more than those fills.)
-int splitFor(const Seeds& seeds, double share)
+int splitFor(const Seeds& seeds, int total, double share)
 {
-    const double target = share * seeds.total();
+    const double target = share * total;
     int split = 0;
     for (int taken = 0; split < seeds.columns && taken < target; ++split)
         taken += seeds.inColumn(split);
@@ -530,14 +530,15 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
         while (collected.load(std::memory_order_acquire) < 2)
             cpuRelax();
         // From here part 0's bits change: part 1 fills its own copy.
+        const int total = seeds.total();
         if (which == 1) {
-            if (seeds.total() < sharedScanSeeds)
+            if (total < sharedScanSeeds)
                 return;
-            const int at = splitFor(seeds, scratch.leftShare);
+            const int at = splitFor(seeds, total, scratch.leftShare);
             const int splitX = 1 + at * seeds.step;
             // A region per seed at most.
-            if (right.counts.size() < static_cast<std::size_t>(seeds.total()))
-                right.counts.resize(static_cast<std::size_t>(seeds.total()));
+            if (right.counts.size() < static_cast<std::size_t>(total))
+                right.counts.resize(static_cast<std::size_t>(total));
             std::int32_t* out = right.pairs.data();
             int kept = 0;
             bool stopped = false;
@@ -561,12 +562,12 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
             rightDone = Clock::now();
             return;
         }
-        if (seeds.total() < sharedScanSeeds) {
+        if (total < sharedScanSeeds) {
             shared = false;
             scanAlone(mask, list, maxPixels, 0);
             return;
         }
-        split = splitFor(seeds, scratch.leftShare);
+        split = splitFor(seeds, total, scratch.leftShare);
         eachSeed(seeds, bits, 0, split, [&](int x, int y) {
             int count = 0;
             fill(bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
