@@ -439,15 +439,18 @@ void listRegion(BinaryImage& mask, List<PixelRegion>& list, const std::int32_t* 
     }
 }
 
-// The plain scan from seed column first on: each region is listed as soon as
-// it is found.
-void scanAlone(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int first)
+// The plain scan over seed columns [first, end): each region is listed as
+// soon as it is found. Returns whether one reached the cap.
+bool scanColumns(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int first, int end)
 {
-    eachSeed(scratch.seeds, scratch.bits, first, scratch.seeds.columns, [&](int x, int y) {
+    bool capReached = false;
+    eachSeed(scratch.seeds, scratch.bits, first, end, [&](int x, int y) {
         int count = 0;
         fill(scratch.bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
+        capReached = capReached || count == maxPixels;
         listRegion(mask, list, scratch.pairs, count);
     });
+    return capReached;
 }
 
 // The split for a shared scan: the seed column where part 0's share of the
@@ -564,16 +567,11 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
         }
         if (total < sharedScanSeeds) {
             shared = false;
-            scanAlone(mask, list, maxPixels, 0);
+            scanColumns(mask, list, maxPixels, 0, seeds.columns);
             return;
         }
         split = splitFor(seeds, total, scratch.leftShare);
-        eachSeed(seeds, bits, 0, split, [&](int x, int y) {
-            int count = 0;
-            fill(bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
-            capReached = capReached || count == maxPixels;
-            listRegion(mask, list, scratch.pairs, count);
-        });
+        capReached = scanColumns(mask, list, maxPixels, 0, split);
         if (capReached) {
             progress.stop.store(true, std::memory_order_relaxed);
             return;  // part 1's regions may not be the plain scan's
@@ -617,7 +615,7 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
                 words[bit >> 6] &= ~(std::uint64_t{1} << (bit & 63));
             }
         }
-        scanAlone(mask, list, maxPixels, split);
+        scanColumns(mask, list, maxPixels, split, seeds.columns);
         return;
     }
     // Balanced, part 0 lists part 1's regions about as fast as they come:
@@ -651,7 +649,7 @@ void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
     }
     scratch.bits.copyFrom(*this);
     scratch.seeds.collect(scratch.bits, lastX, lastY, step);
-    scanAlone(*this, list, maxPixels, 0);
+    scanColumns(*this, list, maxPixels, 0, scratch.seeds.columns);
 }
 
 void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y)

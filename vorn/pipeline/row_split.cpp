@@ -25,8 +25,9 @@ void RowSplit::prepare(int rowCount, int parts)
         owned.resize(static_cast<std::size_t>(parts));
         shared.reset(new Shared[static_cast<std::size_t>(parts)]);
     }
-    // A band keeps the rows more than sharedRows from its boundaries, at
-    // least its middle row; the rest of it is shared with its neighbours.
+    // A band keeps the rows more than sharedRows from its boundaries (none
+    // when it is narrower than that); the rest of it is shared with its
+    // neighbours.
     for (int k = 0; k < parts; ++k) {
         const int first = begin(k), last = begin(k + 1), middle = first + (last - first) / 2;
         Own& own = owned[static_cast<std::size_t>(k)];
@@ -39,33 +40,16 @@ void RowSplit::prepare(int rowCount, int parts)
                              std::memory_order_relaxed);
 }
 
-int RowSplit::takeAbove(int part)
+int RowSplit::take(std::atomic<std::uint64_t>& untaken, bool lowest)
 {
-    if (part + 1 >= static_cast<int>(owned.size()))
-        return -1;
-    std::atomic<std::uint64_t>& untaken = shared[part + 1].rows;
     std::uint64_t now = untaken.load(std::memory_order_relaxed);
     for (;;) {
         const int low = lowOf(now), high = highOf(now);
         if (low >= high)
             return -1;
-        if (untaken.compare_exchange_weak(now, pack(low + 1, high), std::memory_order_relaxed))
-            return low;
-    }
-}
-
-int RowSplit::takeBelow(int part)
-{
-    if (part == 0)
-        return -1;
-    std::atomic<std::uint64_t>& untaken = shared[part].rows;
-    std::uint64_t now = untaken.load(std::memory_order_relaxed);
-    for (;;) {
-        const int low = lowOf(now), high = highOf(now);
-        if (low >= high)
-            return -1;
-        if (untaken.compare_exchange_weak(now, pack(low, high - 1), std::memory_order_relaxed))
-            return high - 1;
+        const std::uint64_t left = lowest ? pack(low + 1, high) : pack(low, high - 1);
+        if (untaken.compare_exchange_weak(now, left, std::memory_order_relaxed))
+            return lowest ? low : high - 1;
     }
 }
 

@@ -56,10 +56,16 @@ private:
         std::atomic<std::uint64_t> rows{0};
     };
 
+    // Takes the lowest (or the highest) untaken row of one boundary's
+    // shared rows; -1 when none is left.
+    static int take(std::atomic<std::uint64_t>& untaken, bool lowest);
     // The lowest untaken shared row above part's band, or -1.
-    int takeAbove(int part);
+    int takeAbove(int part)
+    {
+        return part + 1 < static_cast<int>(owned.size()) ? take(shared[part + 1].rows, true) : -1;
+    }
     // The highest untaken shared row below part's band, or -1.
-    int takeBelow(int part);
+    int takeBelow(int part) { return part > 0 ? take(shared[part].rows, false) : -1; }
 
     std::vector<int> bounds;
     std::vector<Own> owned;
