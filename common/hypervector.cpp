@@ -1,5 +1,6 @@
 #include "hypervector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -82,8 +83,10 @@ void release(float* array, int n)
 
 hyperVector::hyperVector(int n, const float* values) : size(n), data(allocate(n))
 {
-    for (int i = 0; i < size; ++i)
-        data[i] = values ? values[i] : 0.0f;
+    if (values != nullptr)
+        std::memcpy(data, values, static_cast<std::size_t>(size) * sizeof(float));
+    else
+        std::fill(data, data + size, 0.0f);
 }
 
 hyperVector::hyperVector(float x, float y, float z)

@@ -198,15 +198,51 @@ struct Frame {
     std::uint32_t later;
 };
 
+// Where a fill puts the pixels it collects: pixel i's coordinates as
+// pairs, or as the two float arrays a region holds, so that listing a region
+// is a copy of each.
+struct PairsOut {
+    std::int32_t* pairs;
+    void put(int i, std::int32_t x, std::int32_t y) const
+    {
+        pairs[2 * i] = x;
+        pairs[2 * i + 1] = y;
+    }
+};
+struct FloatsOut {
+    float* x;
+    float* y;
+    void put(int i, std::int32_t px, std::int32_t py) const
+    {
+        x[i] = static_cast<float>(px);
+        y[i] = static_cast<float>(py);
+    }
+};
+// The same, clearing each pixel in the mask as well: for a region that is
+// listed whatever it holds.
+struct ListedOut {
+    float* x;
+    float* y;
+    std::uint8_t* mask;
+    std::ptrdiff_t row;
+    void put(int i, std::int32_t px, std::int32_t py) const
+    {
+        x[i] = static_cast<float>(px);
+        y[i] = static_cast<float>(py);
+        mask[px + row * py] = 0;  // collected pixels are set, so in the buffer
+    }
+};
+
 // The depth-first fill, with an explicit stack of the recursion's frames
 // instead of the call stack (a region may be 20000 pixels deep). The recursion
 // enters each neighbour in order and returns at once from those already
 // clear, so a frame goes on with the first later neighbour still set: the
 // same pixels in the same order, without entering the clear ones. Once the
 // cap is reached every further entry would return at once, so the fill ends.
-// Only the bit copy loses the collected pixels; the caller clears them in the
-// mask.
-void fill(MaskBits& bits, int cap, int& countOut, std::int32_t* buffer, int x, int y, Frame* stack)
+// The bit copy loses the collected pixels; the mask loses them only when out
+// clears them there (ListedOut), else the caller clears them.
+template <typename Out>
+void fill(MaskBits& bits, int cap, int& countOut, Out out, int x, int y, Frame* stack)
 {
     int count = countOut;
     if (count > cap - 1 || !bits.test(x, y))
@@ -219,8 +255,7 @@ void fill(MaskBits& bits, int cap, int& countOut, std::int32_t* buffer, int x, i
     int top = 0;
     for (;;) {
         words[at >> 6] &= ~(std::uint64_t{1} << (at & 63));
-        buffer[2 * count] = x;
-        buffer[2 * count + 1] = y;
+        out.put(count, x, y);
         ++count;
         if (count == cap)
             break;
@@ -369,7 +404,7 @@ void eachSeed(const Seeds& seeds, const MaskBits& bits, int first, int end, Visi
 // writes them.
 struct alignas(64) FoundRegions {
     MaskBits bits;                     // its own copy
-    std::vector<std::int32_t> pairs;   // x, y of every pixel, region after region
+    std::vector<float> xs, ys;         // every pixel, region after region
     std::vector<std::int32_t> counts;  // pixels per region
     std::vector<Frame> stack;
 };
@@ -391,7 +426,8 @@ struct alignas(64) FoundProgress {
 struct ScanScratch {
     MaskBits bits;
     Seeds seeds;
-    std::int32_t* pairs = nullptr;
+    float* xs = nullptr;  // the pixels of the region being filled
+    float* ys = nullptr;
     Frame* stack = nullptr;
     std::size_t capacity = 0;  // pixels
     FoundRegions right;
@@ -403,7 +439,8 @@ struct ScanScratch {
 
     ~ScanScratch()
     {
-        std::free(pairs);
+        std::free(xs);
+        std::free(ys);
         std::free(stack);
     }
 
@@ -411,11 +448,13 @@ struct ScanScratch {
     {
         if (pixels <= capacity)
             return true;
-        std::free(pairs);
+        std::free(xs);
+        std::free(ys);
         std::free(stack);
-        pairs = static_cast<std::int32_t*>(std::malloc(pixels * 2 * sizeof(std::int32_t)));
+        xs = static_cast<float*>(std::malloc(pixels * sizeof(float)));
+        ys = static_cast<float*>(std::malloc(pixels * sizeof(float)));
         stack = static_cast<Frame*>(std::malloc(pixels * sizeof(Frame)));
-        capacity = pairs != nullptr && stack != nullptr ? pixels : 0;
+        capacity = xs != nullptr && ys != nullptr && stack != nullptr ? pixels : 0;
         return capacity != 0;
     }
 };
@@ -425,17 +464,17 @@ ScanScratch scratch;
 // Fewer seeds than this are filled faster than two threads could share them.
 constexpr int sharedScanSeeds = 64;
 
-// Puts a found region at the front of the list and clears its pixels in the
-// mask.
-void listRegion(BinaryImage& mask, List<PixelRegion>& list, const std::int32_t* pairs, int count)
+// Puts a region another fill found at the front of the list and clears its
+// pixels in the mask.
+void listRegion(BinaryImage& mask, List<PixelRegion>& list, const float* xs, const float* ys,
+                int count)
 {
-    PixelRegion& region = list.prependNew(count);
+    list.prependNew(count, xs, ys);
     const std::ptrdiff_t row = mask.width;
-    for (int i = 0; i < count; ++i) {
-        const std::int32_t x = pairs[2 * i], y = pairs[2 * i + 1];
-        region.x.data[i] = static_cast<float>(x);
-        region.y.data[i] = static_cast<float>(y);
-        mask.data[x + row * y] = 0;  // collected pixels are set, so in the buffer
+    for (int i = 0; i < count; ++i) {  // collected pixels are set, so in the buffer
+        const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(xs[i]);
+        const std::ptrdiff_t y = static_cast<std::ptrdiff_t>(ys[i]);
+        mask.data[x + row * y] = 0;
     }
 }
 
@@ -444,11 +483,12 @@ void listRegion(BinaryImage& mask, List<PixelRegion>& list, const std::int32_t* 
 bool scanColumns(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int first, int end)
 {
     bool capReached = false;
+    const ListedOut out{scratch.xs, scratch.ys, mask.data, mask.width};
     eachSeed(scratch.seeds, scratch.bits, first, end, [&](int x, int y) {
         int count = 0;
-        fill(scratch.bits, maxPixels, count, scratch.pairs, x, y, scratch.stack);
+        fill(scratch.bits, maxPixels, count, out, x, y, scratch.stack);
         capReached = capReached || count == maxPixels;
-        listRegion(mask, list, scratch.pairs, count);
+        list.prependNew(count, scratch.xs, scratch.ys);
     });
     return capReached;
 }
@@ -503,8 +543,10 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
         static_cast<std::size_t>(bits.width) * static_cast<std::size_t>(bits.height);
     const std::size_t stackSize =
         static_cast<std::size_t>(maxPixels) < pixels ? static_cast<std::size_t>(maxPixels) : pixels;
-    if (right.pairs.size() < 2 * pixels)
-        right.pairs.resize(2 * pixels);
+    if (right.xs.size() < pixels) {
+        right.xs.resize(pixels);
+        right.ys.resize(pixels);
+    }
     if (right.stack.size() < stackSize)
         right.stack.resize(stackSize);
     progress.regions.store(0, std::memory_order_relaxed);
@@ -542,24 +584,27 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
             // A region per seed at most.
             if (right.counts.size() < static_cast<std::size_t>(total))
                 right.counts.resize(static_cast<std::size_t>(total));
-            std::int32_t* out = right.pairs.data();
+            float* outX = right.xs.data();
+            float* outY = right.ys.data();
             int kept = 0;
             bool stopped = false;
             eachSeed(seeds, right.bits, at, seeds.columns, [&](int x, int y) {
                 if (stopped || progress.stop.load(std::memory_order_relaxed))
                     return;
                 int count = 0;
-                fill(right.bits, maxPixels, count, out, x, y, right.stack.data());
+                fill(right.bits, maxPixels, count, FloatsOut{outX, outY}, x, y, right.stack.data());
                 if (count == maxPixels) {
                     stopped = true;
                     return;
                 }
                 for (int i = 0; i < count; ++i)
-                    if (out[2 * i] < splitX && seeds.isSeed(out[2 * i], out[2 * i + 1]))
+                    if (outX[i] < splitX &&
+                        seeds.isSeed(static_cast<int>(outX[i]), static_cast<int>(outY[i])))
                         return;  // part 0's region
                 right.counts[static_cast<std::size_t>(kept++)] = count;
                 progress.regions.store(kept, std::memory_order_release);
-                out += 2 * count;
+                outX += count;
+                outY += count;
             });
             progress.end.store(stopped ? partCapped : partDone, std::memory_order_release);
             rightDone = Clock::now();
@@ -576,7 +621,8 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
             progress.stop.store(true, std::memory_order_relaxed);
             return;  // part 1's regions may not be the plain scan's
         }
-        const std::int32_t* pairs = right.pairs.data();
+        const float* xs = right.xs.data();
+        const float* ys = right.ys.data();
         for (;;) {
             // The end before the count: once part 1 has ended, its count is
             // final.
@@ -592,8 +638,9 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
             }
             for (; listed < available; ++listed) {
                 const int count = right.counts[static_cast<std::size_t>(listed)];
-                listRegion(mask, list, pairs, count);
-                pairs += 2 * count;
+                listRegion(mask, list, xs, ys, count);
+                xs += count;
+                ys += count;
             }
             if (end != partRunning) {
                 capReached = end == partCapped;
@@ -607,11 +654,12 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
     if (capReached) {
         // The plain scan from the split, without the regions listed.
         std::uint64_t* const words = bits.words.data();
-        const std::int32_t* pairs = right.pairs.data();
+        const float* xs = right.xs.data();
+        const float* ys = right.ys.data();
         for (int r = 0; r < listed; ++r) {
             const int count = right.counts[static_cast<std::size_t>(r)];
-            for (int i = 0; i < count; ++i, pairs += 2) {
-                const std::ptrdiff_t bit = bits.bitOf(pairs[0], pairs[1]);
+            for (int i = 0; i < count; ++i, ++xs, ++ys) {
+                const std::ptrdiff_t bit = bits.bitOf(static_cast<int>(*xs), static_cast<int>(*ys));
                 words[bit >> 6] &= ~(std::uint64_t{1} << (bit & 63));
             }
         }
@@ -662,7 +710,7 @@ void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, i
     MaskBits bits;
     bits.copyFrom(*this);
     const int first = count;
-    fill(bits, cap, count, buffer, x, y, stack);
+    fill(bits, cap, count, PairsOut{buffer}, x, y, stack);
     for (int i = first; i < count; ++i)  // collected pixels are set, so in the buffer
         data[buffer[2 * i] + static_cast<std::ptrdiff_t>(width) * buffer[2 * i + 1]] = 0;
     std::free(stack);

@@ -11,6 +11,7 @@ struct PixelRegion {
     hyperVector y;
 
     explicit PixelRegion(int count = 0) : x(count), y(count) {}
+    PixelRegion(int count, const float* xs, const float* ys) : x(count, xs), y(count, ys) {}
     int pixelCount() const { return x.size; }
 };
 
