@@ -221,14 +221,12 @@ struct FloatsOut {
 // The same, clearing each pixel in the mask as well: for a region that is
 // listed whatever it holds.
 struct ListedOut {
-    float* x;
-    float* y;
+    FloatsOut floats;
     std::uint8_t* mask;
     std::ptrdiff_t row;
     void put(int i, std::int32_t px, std::int32_t py) const
     {
-        x[i] = static_cast<float>(px);
-        y[i] = static_cast<float>(py);
+        floats.put(i, px, py);
         mask[px + row * py] = 0;  // collected pixels are set, so in the buffer
     }
 };
@@ -483,7 +481,7 @@ void listRegion(BinaryImage& mask, List<PixelRegion>& list, const float* xs, con
 bool scanColumns(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int first, int end)
 {
     bool capReached = false;
-    const ListedOut out{scratch.xs, scratch.ys, mask.data, mask.width};
+    const ListedOut out{{scratch.xs, scratch.ys}, mask.data, mask.width};
     eachSeed(scratch.seeds, scratch.bits, first, end, [&](int x, int y) {
         int count = 0;
         fill(scratch.bits, maxPixels, count, out, x, y, scratch.stack);
