@@ -32,7 +32,9 @@ struct MaskBits {
     int width = 0;
     int height = 0;  // rows the mask's buffer holds; rows below read as clear
 
-    // Takes the mask's size and clears every bit; copyRows then copies rows.
+    // Takes the mask's size and clears the border rows; copyRows then writes
+    // the others. (Clearing them all here would fetch, on one thread, the
+    // lines the other thread wrote in the last scan.)
     void shape(const BinaryImage& mask);
     // Mask rows [from, to) (to <= height). Rows are whole words, so copies
     // of different rows may run at once.
@@ -122,7 +124,15 @@ void MaskBits::shape(const BinaryImage& mask)
         height = mask.height < held ? mask.height : held;
     }
     rowWords = (width + 2 + 63) / 64;
-    words.assign(static_cast<std::size_t>(rowWords) * (static_cast<std::size_t>(height) + 2) + 1, 0);
+    const std::size_t size =
+        static_cast<std::size_t>(rowWords) * (static_cast<std::size_t>(height) + 2) + 1;
+    if (words.size() != size) {
+        words.assign(size, 0);
+        return;
+    }
+    const std::size_t border = static_cast<std::size_t>(rowWords);
+    std::fill(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(border), 0);
+    std::fill(words.end() - static_cast<std::ptrdiff_t>(border) - 1, words.end(), 0);
 }
 
 void MaskBits::copyRows(const BinaryImage& mask, int from, int to)
@@ -131,6 +141,7 @@ void MaskBits::copyRows(const BinaryImage& mask, int from, int to)
         std::uint64_t* out = words.data() + (static_cast<std::ptrdiff_t>(y) + 1) * rowWords;
         const std::uint8_t* in = mask.data + static_cast<std::ptrdiff_t>(width) * y;
         const bool whole = static_cast<std::int64_t>(width) * (y + 1) <= mask.capacity;
+        std::fill(out, out + rowWords, 0);
         int x = 0;
         if (whole) {
             for (; x + 64 <= width; x += 64)
@@ -303,16 +314,21 @@ struct Seeds {
     std::vector<std::uint64_t> seedColumns;  // by stored bit (x + 1): the seed columns
     std::vector<std::int32_t> columnAt;      // by stored bit: the seed column there
     std::vector<std::uint64_t> seedRows;     // by mask row: the seed rows
+    // What the seed positions above were worked out for: frames of one size
+    // share them.
+    int shapedFor[5] = {};
 
     // Takes the scan's size; collectRows then collects the seeds.
     void shape(const MaskBits& bits, int lastX, int lastY, int seedStep);
     // Seed rows [from, to) (those below rows), from a multiple of 64, into
-    // count part `part`.
+    // count part `part`. Clears that part's counts and those rows' words
+    // first: the thread that collects them writes them.
     void collectRows(const MaskBits& bits, int from, int to, int part);
     void collect(const MaskBits& bits, int lastX, int lastY, int seedStep)
     {
         shape(bits, lastX, lastY, seedStep);
         collectRows(bits, 0, rows, 0);
+        std::fill(count.begin() + columns, count.end(), 0);
     }
     int inColumn(int c) const
     {
@@ -341,6 +357,10 @@ struct Seeds {
 
 void Seeds::shape(const MaskBits& bits, int lastX, int lastY, int seedStep)
 {
+    const int key[5] = {lastX, lastY, seedStep, bits.rowWords, bits.height};
+    if (std::equal(key, key + 5, shapedFor))
+        return;
+    std::copy(key, key + 5, shapedFor);
     step = seedStep;
     columns = (lastX - 2) / step + 1;
     rows = (lastY - 2) / step + 1;
@@ -361,6 +381,12 @@ void Seeds::shape(const MaskBits& bits, int lastX, int lastY, int seedStep)
 void Seeds::collectRows(const MaskBits& bits, int from, int to, int part)
 {
     int* const counts = count.data() + static_cast<std::ptrdiff_t>(part) * columns;
+    std::fill(counts, counts + columns, 0);
+    const int blocksEnd = ((to < rows ? to : rows) + 63) / 64;
+    for (int k = from / 64; k < blocksEnd; ++k) {
+        std::uint64_t* const words = ofColumn.data() + static_cast<std::ptrdiff_t>(k) * columns;
+        std::fill(words, words + columns, 0);
+    }
     for (int j = from; j < to && j < rows; ++j) {
         const int y = 1 + j * step;
         if (y >= bits.height)
