@@ -237,6 +237,37 @@ struct ScanCase {
 
 class FindRegionsScan : public ::testing::TestWithParam<ScanCase> {};
 
+// The plain column-by-column scan with the recursive fill: the regions front
+// first, each as its coordinate pairs. Clears what it collects in b.
+std::vector<std::vector<int>> plainScan(BinaryImage& b, int cap, int step)
+{
+    std::vector<std::vector<int>> regions;
+    std::vector<int> buf(2 * static_cast<std::size_t>(cap));
+    for (int x = 1; x < b.width - 1; x += step)
+        for (int y = 1; y < b.height - 1; y += step)
+            if (b.get(x, y) != 0) {
+                int count = 0;
+                recursiveFill(b, cap, count, buf, x, y);
+                regions.insert(regions.begin(),
+                               std::vector<int>(buf.begin(), buf.begin() + 2 * count));
+            }
+    return regions;
+}
+
+std::vector<std::vector<int>> pairsOf(List<PixelRegion>& list)
+{
+    std::vector<std::vector<int>> regions;
+    for (PixelRegion* r : regionsOf(list)) {
+        std::vector<int> pairs;
+        for (int i = 0; i < r->pixelCount(); ++i) {
+            pairs.push_back(static_cast<int>(r->x.data[i]));
+            pairs.push_back(static_cast<int>(r->y.data[i]));
+        }
+        regions.push_back(pairs);
+    }
+    return regions;
+}
+
 // The seeds are found from a bit copy of the mask and visited column by
 // column, by one thread or split between two (each filling from the seeds of
 // its columns on its own copy): the regions, their order and the mask left
@@ -254,32 +285,15 @@ TEST_P(FindRegionsScan, FindsWhatTheColumnByColumnScanFinds)
             for (int x = c.blockFrom; x < c.blockTo; ++x)
                 b.set(x, y, 1);
         const std::vector<std::uint8_t> original(b.data, b.data + b.capacity);
-        std::vector<std::vector<int>> expected;  // front first
-        std::vector<int> buf(2 * static_cast<std::size_t>(c.cap));
-        for (int x = 1; x < c.width - 1; x += c.step)
-            for (int y = 1; y < c.height - 1; y += c.step)
-                if (b.get(x, y) != 0) {
-                    int count = 0;
-                    recursiveFill(b, c.cap, count, buf, x, y);
-                    expected.insert(expected.begin(),
-                                    std::vector<int>(buf.begin(), buf.begin() + 2 * count));
-                }
+        const std::vector<std::vector<int>> expected = plainScan(b, c.cap, c.step);
         for (const int threads : {1, 2}) {
             setSegmentationThreads(threads);
             BinaryImage a(c.width, c.height, 0, 0);
             std::memcpy(a.data, original.data(), original.size());
             List<PixelRegion> list;
             a.findRegions(c.cap, list, c.step);
-            std::vector<std::vector<int>> found;
-            for (PixelRegion* r : regionsOf(list)) {
-                std::vector<int> pairs;
-                for (int i = 0; i < r->pixelCount(); ++i) {
-                    pairs.push_back(static_cast<int>(r->x.data[i]));
-                    pairs.push_back(static_cast<int>(r->y.data[i]));
-                }
-                found.push_back(pairs);
-            }
-            ASSERT_EQ(found, expected) << "round " << round << ", " << threads << " threads";
+            ASSERT_EQ(pairsOf(list), expected)
+                << "round " << round << ", " << threads << " threads";
             ASSERT_EQ(std::memcmp(a.data, b.data, static_cast<std::size_t>(a.capacity)), 0)
                 << "round " << round << ", " << threads << " threads";
         }
@@ -306,6 +320,59 @@ INSTANTIATE_TEST_SUITE_P(Masks, FindRegionsScan,
                                            ScanCase{"capOnTheRight", 200, 150, 12, 2, 500, 170, 190},
                                            ScanCase{"capOnTheLeft", 200, 150, 12, 2, 500, 5, 25}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The scan keeps its working copies between calls: a mask of another size,
+// or of the same size after a scan on another number of threads, must find
+// nothing of the last mask.
+TEST(FindRegions, EachScanStartsFromItsOwnMaskWhateverCameBefore)
+{
+    enum Pattern { random30, evenColumns, full };
+    struct Step {
+        int width, height, threads;
+        Pattern pattern = random30;
+    };
+    // 40 x 82 and 64 x 40 take the same number of words (one and two per
+    // row), so rows of the one land on the other's border rows. Lines on
+    // even columns are never collected, so all their bits are left; a full
+    // mask then reaches every border pixel.
+    const Step steps[] = {{64, 40, 2},
+                          {64, 90, 2},
+                          {64, 40, 1},
+                          {64, 40, 2},
+                          {40, 64, 2},
+                          {130, 26, 1},
+                          {130, 26, 2},
+                          {64, 90, 1},
+                          {64, 90, 2},
+                          {40, 82, 2, evenColumns},
+                          {64, 40, 2, full},
+                          {40, 82, 1, evenColumns},
+                          {64, 40, 1, full}};
+    const int threadsBefore = segmentationThreads();
+    std::mt19937 random(5);
+    int round = 0;
+    for (const Step& s : steps) {
+        BinaryImage b(s.width, s.height, 0, 0);
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                b.set(x, y,
+                      s.pattern == full || (s.pattern == evenColumns && x % 2 == 0) ||
+                              (s.pattern == random30 && random() % 10 < 3)
+                          ? 1
+                          : 0);
+        BinaryImage a(s.width, s.height, 0, 0);
+        std::memcpy(a.data, b.data, static_cast<std::size_t>(b.capacity));
+        const std::vector<std::vector<int>> expected = plainScan(b, 20000, 2);
+        setSegmentationThreads(s.threads);
+        List<PixelRegion> list;
+        a.findRegions(20000, list, 2);
+        ASSERT_EQ(pairsOf(list), expected) << "step " << round;
+        ASSERT_EQ(std::memcmp(a.data, b.data, static_cast<std::size_t>(a.capacity)), 0)
+            << "step " << round;
+        ++round;
+    }
+    setSegmentationThreads(threadsBefore);
+}
 
 TEST(FindRegions, ASizeLargerThanTheBuffersScansOnlyWhatTheyHold)
 {
