@@ -21,14 +21,16 @@ namespace {
 // One bit per mask pixel, set where the pixel is non-zero, with a clear
 // border one pixel wide: pixel (x, y) is bit x + 1 of stored row y + 1, so
 // every pixel's eight neighbours can be read without a bounds test. Rows are
-// whole 64-bit words, and one spare word follows the last, so the word after
-// any bit can always be read: a neighbourhood is then three two-word reads
-// (the rows are a whole number of words apart, so all three share one
-// shift). The copy of a 320 x 240 mask (10 KB) stays in the first-level
-// cache, which the byte mask (77 KB) does not.
+// a power of two of 64-bit words, so a bit's pixel is its bit number's low
+// and high part, and one spare word follows the last row, so the word after
+// any bit can always be read: a neighbourhood is then three short reads (the
+// rows are a whole number of words apart, so all three share one shift).
+// The copy of a 320 x 240 mask (16 KB) stays in the first-level cache, which
+// the byte mask (77 KB) does not.
 struct MaskBits {
     std::vector<std::uint64_t> words;
-    int rowWords = 0;  // per stored row
+    int rowWords = 0;  // per stored row: a power of two
+    int rowShift = 0;  // log2 of the bits per stored row
     int width = 0;
     int height = 0;  // rows the mask's buffer holds; rows below read as clear
 
@@ -46,7 +48,7 @@ struct MaskBits {
     }
     std::ptrdiff_t bitOf(int x, int y) const
     {
-        return (static_cast<std::ptrdiff_t>(y) + 1) * rowWords * 64 + x + 1;
+        return ((static_cast<std::ptrdiff_t>(y) + 1) << rowShift) + x + 1;
     }
     // Stored row y + 1, which holds mask row y from its bit 1.
     const std::uint64_t* row(int y) const
@@ -123,7 +125,10 @@ void MaskBits::shape(const BinaryImage& mask)
         const int held = mask.capacity / mask.width + (mask.capacity % mask.width != 0 ? 1 : 0);
         height = mask.height < held ? mask.height : held;
     }
-    rowWords = (width + 2 + 63) / 64;
+    rowShift = 6;
+    while ((1 << (rowShift - 6)) < (width + 2 + 63) / 64)
+        ++rowShift;
+    rowWords = 1 << (rowShift - 6);
     const std::size_t size =
         static_cast<std::size_t>(rowWords) * (static_cast<std::size_t>(height) + 2) + 1;
     if (words.size() != size) {
@@ -191,6 +196,20 @@ constexpr NeighbourOrder neighbourOrder = makeNeighbourOrder();
 inline unsigned setNeighbours(const std::uint64_t* words, std::ptrdiff_t rowWords, std::ptrdiff_t at)
 {
     const std::ptrdiff_t first = at - 1 - 64 * rowWords;  // (x-1, y-1)
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Bit k of the words is bit k % 8 of byte k / 8, so the three bits of a
+    // row lie in the two bytes from bit `first`: one short read per row.
+    const unsigned char* above = reinterpret_cast<const unsigned char*>(words) + (first >> 3);
+    const std::ptrdiff_t rowBytes = 8 * rowWords;
+    const int shift = static_cast<int>(first & 7);
+    std::uint16_t a, o, b;
+    std::memcpy(&a, above, 2);
+    std::memcpy(&o, above + rowBytes, 2);
+    std::memcpy(&b, above + 2 * rowBytes, 2);
+    const unsigned nine = ((static_cast<unsigned>(a) >> shift) & 7u) |
+                          ((static_cast<unsigned>(o) >> shift) & 5u) << 3 |
+                          ((static_cast<unsigned>(b) >> shift) & 7u) << 6;
+#else
     const int shift = static_cast<int>(first & 63);
     const std::uint64_t* above = words + (first >> 6);
     const std::uint64_t* own = above + rowWords;
@@ -198,6 +217,7 @@ inline unsigned setNeighbours(const std::uint64_t* words, std::ptrdiff_t rowWord
     const unsigned nine = static_cast<unsigned>(bitsFrom(above, shift) & 7u) |
                           static_cast<unsigned>(bitsFrom(own, shift) & 5u) << 3 |
                           static_cast<unsigned>(bitsFrom(below, shift) & 7u) << 6;
+#endif
     return neighbourOrder.of[nine];
 }
 
@@ -205,7 +225,6 @@ inline unsigned setNeighbours(const std::uint64_t* words, std::ptrdiff_t rowWord
 // being filled, as a mask over the fill order.
 struct Frame {
     std::ptrdiff_t at;  // its bit
-    std::int32_t x, y;
     std::uint32_t later;
 };
 
@@ -257,29 +276,29 @@ void fill(MaskBits& bits, int cap, int& countOut, Out out, int x, int y, Frame* 
     if (count > cap - 1 || !bits.test(x, y))
         return;
     std::uint64_t* const words = bits.words.data();
-    const std::ptrdiff_t rowWords = bits.rowWords, stride = 64 * rowWords;
-    const std::ptrdiff_t step[8] = {-1 - stride, -1,          -1 + stride, -stride,
-                                    stride,      1 + stride,  1,           1 - stride};
+    const std::ptrdiff_t rowWords = bits.rowWords;
+    const int rowShift = bits.rowShift;
+    const std::ptrdiff_t stride = std::ptrdiff_t{1} << rowShift, column = stride - 1;
+    std::ptrdiff_t step[8];
+    for (int n = 0; n < 8; ++n)
+        step[n] = neighbourX[n] + neighbourY[n] * stride;
     std::ptrdiff_t at = bits.bitOf(x, y);
     int top = 0;
     for (;;) {
         words[at >> 6] &= ~(std::uint64_t{1} << (at & 63));
-        out.put(count, x, y);
+        out.put(count, static_cast<std::int32_t>(at & column) - 1,
+                static_cast<std::int32_t>(at >> rowShift) - 1);
         ++count;
         if (count == cap)
             break;
         unsigned set = setNeighbours(words, rowWords, at);
         Frame* frame = &stack[top++];
         frame->at = at;
-        frame->x = x;
-        frame->y = y;
         for (;;) {
             if (set != 0) {
                 const int n = __builtin_ctz(set);
                 frame->later = ~((2u << n) - 1u);
                 at = frame->at + step[n];
-                x = frame->x + neighbourX[n];
-                y = frame->y + neighbourY[n];
                 break;
             }
             if (--top == 0) {
