@@ -475,6 +475,7 @@ struct ScanScratch {
     std::size_t capacity = 0;  // pixels
     FoundRegions right;
     FoundProgress progress;
+    std::vector<std::uint64_t> staged;  // each part's bit rows, for the other part
     // The share of the seeds part 0 of a shared scan takes: part 0 also
     // lists every region, so the share follows how long part 0 waited for
     // part 1's regions and how long it listed them after part 1 had ended.
@@ -549,11 +550,12 @@ int splitFor(const Seeds& seeds, int total, double share)
 }
 
 // The scan shared between two threads. First each part copies half of the
-// mask's rows into the bits (part 1 also into its own copy) and collects
-// their seeds; once both are done, each works out the same split. A region
-// is the whole 8-connected set around its seed (unless the cap cuts it), and
-// its fill order depends only on the set and the seed, so the seed columns
-// are split in two:
+// mask's rows into its own bits (part 0's are the scratch bits) and collects
+// their seeds; once both are done, each copies the other's rows from where
+// the other left them, and both work out the same split. A region is the
+// whole 8-connected set around its seed (unless the cap cuts it), and its
+// fill order depends only on the set and the seed, so the seed columns are
+// split in two:
 // - part 0 (the calling thread) runs the plain scan over the columns left of
 //   the split, listing each region as it is found; its fills may reach
 //   across the split;
@@ -575,6 +577,8 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
     FoundProgress& progress = scratch.progress;
     bits.shape(mask);
     right.bits.shape(mask);
+    if (scratch.staged.size() != bits.words.size())
+        scratch.staged.assign(bits.words.size(), 0);
     seeds.shape(bits, lastX, lastY, step);
     // Part 0 takes the first half of the blocks of 64 seed rows, and the
     // mask rows above part 1's first seed row.
@@ -605,18 +609,30 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
     double waited = 0.0;  // by part 0 for part 1's regions
     runInParts(2, [&](int which, int) {
         const int from = which == 0 ? 0 : firstRows, to = which == 0 ? firstRows : bits.height;
-        bits.copyRows(mask, from, to);
+        MaskBits& own = which == 0 ? bits : right.bits;
+        own.copyRows(mask, from, to);
         const std::ptrdiff_t rowWords = bits.rowWords;
-        const std::ptrdiff_t first = (from + 1) * rowWords;  // stored row from + 1
-        std::memcpy(right.bits.words.data() + first, bits.words.data() + first,
-                    static_cast<std::size_t>((to - from) * rowWords) * sizeof(std::uint64_t));
+        std::uint64_t* const staged = scratch.staged.data();
+        auto rowsOf = [&](int first, int end, std::uint64_t* out, const std::uint64_t* in) {
+            const std::ptrdiff_t at = (first + 1) * rowWords;  // stored row first + 1
+            std::memcpy(out + at, in + at,
+                        static_cast<std::size_t>((end - first) * rowWords) * sizeof(std::uint64_t));
+        };
+        rowsOf(from, to, staged, own.words.data());
         if (which == 0)
-            seeds.collectRows(bits, 0, firstSeedRows, 0);
+            seeds.collectRows(own, 0, firstSeedRows, 0);
         else
-            seeds.collectRows(bits, firstSeedRows, seeds.rows, 1);
+            seeds.collectRows(own, firstSeedRows, seeds.rows, 1);
         collected.fetch_add(1, std::memory_order_acq_rel);
         while (collected.load(std::memory_order_acquire) < 2)
             cpuRelax();
+        // Each fetches the other's rows itself, in one sweep, so that its
+        // fills find them in its own cache instead of waiting on the other
+        // core's one line at a time.
+        if (which == 0)
+            rowsOf(firstRows, bits.height, own.words.data(), staged);
+        else
+            rowsOf(0, firstRows, own.words.data(), staged);
         // From here part 0's bits change: part 1 fills its own copy.
         const int total = seeds.total();
         if (which == 1) {
