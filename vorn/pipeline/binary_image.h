@@ -8,6 +8,7 @@
 #include "rgb_image.h"
 
 struct PixelRegion;
+struct TrackCandidate;
 
 class BinaryImage {
 public:
@@ -46,6 +47,10 @@ public:
     // Cuts the mask into 8-connected regions seeded at (1 + i·step, 1 + j·step)
     // and puts each at the front of list; collected pixels are cleared.
     void findRegions(int maxPixels, List<PixelRegion>& list, int step);
+    // The same followed by extractCandidates(list, table): the same mask,
+    // table and (empty) list afterwards. The regions are not built when list
+    // starts empty, as it does between the tracker's frames.
+    void findCandidates(int maxPixels, List<PixelRegion>& list, int step, TrackCandidate* table);
     // Depth-first fill from (x, y) into buffer (x, y pairs), at most cap pixels.
     void fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y);
 };

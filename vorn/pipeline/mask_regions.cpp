@@ -480,6 +480,9 @@ struct ScanScratch {
     // lists every region, so the share follows how long part 0 waited for
     // part 1's regions and how long it listed them after part 1 had ended.
     double leftShare = 0.4;
+    // The same when part 0 lists nothing of part 1's (candidates only): the
+    // share with which both parts end together.
+    double candidateShare = 0.5;
 
     ~ScanScratch()
     {
@@ -522,9 +525,27 @@ void listRegion(BinaryImage& mask, List<PixelRegion>& list, const float* xs, con
     }
 }
 
-// The plain scan over seed columns [first, end): each region is listed as
+// Where a scan puts each region it finds: at the front of a list, or offered
+// to a picker of candidates (when only the candidates are wanted).
+struct ListSink {
+    List<PixelRegion>& list;
+    void found(const float* xs, const float* ys, int count) const
+    {
+        list.prependNew(count, xs, ys);
+    }
+};
+struct PickerSink {
+    CandidatePicker& picker;
+    void found(const float* xs, const float* ys, int count) const
+    {
+        picker.offer(xs, ys, count);
+    }
+};
+
+// The plain scan over seed columns [first, end): each region goes to sink as
 // soon as it is found. Returns whether one reached the cap.
-bool scanColumns(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int first, int end)
+template <typename Sink>
+bool scanColumns(BinaryImage& mask, Sink sink, int maxPixels, int first, int end)
 {
     bool capReached = false;
     const ListedOut out{{scratch.xs, scratch.ys}, mask.data, mask.width};
@@ -532,7 +553,7 @@ bool scanColumns(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int 
         int count = 0;
         fill(scratch.bits, maxPixels, count, out, x, y, scratch.stack);
         capReached = capReached || count == maxPixels;
-        list.prependNew(count, scratch.xs, scratch.ys);
+        sink.found(scratch.xs, scratch.ys, count);
     });
     return capReached;
 }
@@ -549,27 +570,16 @@ int splitFor(const Seeds& seeds, int total, double share)
     return split;
 }
 
-// The scan shared between two threads. First each part copies half of the
-// mask's rows into its own bits (part 0's are the scratch bits) and collects
-// their seeds; once both are done, each copies the other's rows from where
-// the other left them, and both work out the same split. A region is the
-// whole 8-connected set around its seed (unless the cap cuts it), and its
-// fill order depends only on the set and the seed, so the seed columns are
-// split in two:
-// - part 0 (the calling thread) runs the plain scan over the columns left of
-//   the split, listing each region as it is found; its fills may reach
-//   across the split;
-// - part 1 fills from the seeds right of the split on its own copy of the
-//   bits, and drops each region holding a seed left of the split: part 0
-//   finds that one from its first seed. It publishes each region it keeps.
-// Part 0 then lists part 1's regions, as they come if part 1 is still
-// filling. Part 0's work is exactly the plain scan's first part. When a
-// region reaches the cap the rest depends on the order of all fills: after
-// a cap in part 0 none of part 1's regions is listed, after one in part 1
-// those before it are, and the plain scan goes on from the split without
-// the regions listed. With few seeds part 0 scans alone.
-void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int lastX, int lastY,
-                int step)
+// A shared scan's set-up: part 0 collects the seed rows [0, firstSeedRows)
+// and copies the mask rows [0, firstRows), part 1 the rest.
+struct SharedSetUp {
+    int firstSeedRows;
+    int firstRows;
+};
+
+// Shapes the scratch for a shared scan of mask and resets part 1's progress.
+SharedSetUp prepareSharedScan(const BinaryImage& mask, int maxPixels, int lastX, int lastY,
+                              int step)
 {
     MaskBits& bits = scratch.bits;
     Seeds& seeds = scratch.seeds;
@@ -582,10 +592,11 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
     seeds.shape(bits, lastX, lastY, step);
     // Part 0 takes the first half of the blocks of 64 seed rows, and the
     // mask rows above part 1's first seed row.
-    const int firstSeedRows = 64 * ((seeds.rowWords + 1) / 2);
-    const int firstRows = static_cast<int>(
+    SharedSetUp setUp;
+    setUp.firstSeedRows = 64 * ((seeds.rowWords + 1) / 2);
+    setUp.firstRows = static_cast<int>(
         std::min(static_cast<std::int64_t>(bits.height),
-                 1 + static_cast<std::int64_t>(step) * firstSeedRows));
+                 1 + static_cast<std::int64_t>(step) * setUp.firstSeedRows));
     const std::size_t pixels =
         static_cast<std::size_t>(bits.width) * static_cast<std::size_t>(bits.height);
     const std::size_t stackSize =
@@ -599,83 +610,166 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
     progress.regions.store(0, std::memory_order_relaxed);
     progress.end.store(partRunning, std::memory_order_relaxed);
     progress.stop.store(false, std::memory_order_relaxed);
-    std::atomic<int> collected{0};
+    return setUp;
+}
 
-    using Clock = std::chrono::steady_clock;
+// Part `which`'s share of the set-up: it copies its rows into its own bits
+// (part 0's are the scratch bits) and collects their seeds; once both parts
+// are that far, it copies the other's rows from where the other left them.
+void setUpPart(const BinaryImage& mask, const SharedSetUp& setUp, int which,
+               std::atomic<int>& collected)
+{
+    MaskBits& bits = scratch.bits;
+    Seeds& seeds = scratch.seeds;
+    const int from = which == 0 ? 0 : setUp.firstRows;
+    const int to = which == 0 ? setUp.firstRows : bits.height;
+    MaskBits& own = which == 0 ? bits : scratch.right.bits;
+    own.copyRows(mask, from, to);
+    const std::ptrdiff_t rowWords = bits.rowWords;
+    std::uint64_t* const staged = scratch.staged.data();
+    auto rowsOf = [&](int first, int end, std::uint64_t* out, const std::uint64_t* in) {
+        const std::ptrdiff_t at = (first + 1) * rowWords;  // stored row first + 1
+        std::memcpy(out + at, in + at,
+                    static_cast<std::size_t>((end - first) * rowWords) * sizeof(std::uint64_t));
+    };
+    rowsOf(from, to, staged, own.words.data());
+    if (which == 0)
+        seeds.collectRows(own, 0, setUp.firstSeedRows, 0);
+    else
+        seeds.collectRows(own, setUp.firstSeedRows, seeds.rows, 1);
+    collected.fetch_add(1, std::memory_order_acq_rel);
+    while (collected.load(std::memory_order_acquire) < 2)
+        cpuRelax();
+    // Each fetches the other's rows itself, in one sweep, so that its fills
+    // find them in its own cache instead of waiting on the other core's one
+    // line at a time.
+    if (which == 0)
+        rowsOf(setUp.firstRows, bits.height, own.words.data(), staged);
+    else
+        rowsOf(0, setUp.firstRows, own.words.data(), staged);
+}
+
+// Part 1's fills: from the seeds of seed columns [at, columns) on its own
+// bits, into its pixel buffers, keeping each region that holds no seed left
+// of seed column at (part 0 finds that one from its first seed) and calling
+// kept(xs, ys, count, found) for it, found being the regions kept so far.
+// Stops early when part 0 asks it to. Records the regions kept, then whether
+// it ended at the cap.
+template <typename Kept>
+void fillRight(int maxPixels, int total, int at, Kept kept)
+{
+    const Seeds& seeds = scratch.seeds;
+    FoundRegions& right = scratch.right;
+    FoundProgress& progress = scratch.progress;
+    const int splitX = 1 + at * seeds.step;
+    // A region per seed at most.
+    if (right.counts.size() < static_cast<std::size_t>(total))
+        right.counts.resize(static_cast<std::size_t>(total));
+    float* outX = right.xs.data();
+    float* outY = right.ys.data();
+    int found = 0;
+    bool stopped = false;
+    eachSeed(seeds, right.bits, at, seeds.columns, [&](int x, int y) {
+        if (stopped || progress.stop.load(std::memory_order_relaxed))
+            return;
+        int count = 0;
+        fill(right.bits, maxPixels, count, FloatsOut{outX, outY}, x, y, right.stack.data());
+        if (count == maxPixels) {
+            stopped = true;
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            if (outX[i] < splitX && seeds.isSeed(static_cast<int>(outX[i]), static_cast<int>(outY[i])))
+                return;  // part 0's region
+        right.counts[static_cast<std::size_t>(found++)] = count;
+        kept(outX, outY, count, found);
+        outX += count;
+        outY += count;
+    });
+    progress.regions.store(found, std::memory_order_release);
+    progress.end.store(stopped ? partCapped : partDone, std::memory_order_release);
+}
+
+// Clears, in part 0's bits, the pixels of the first `regions` regions part 1
+// kept: the plain scan then goes on from the split without them.
+void dropFromBits(int regions)
+{
+    MaskBits& bits = scratch.bits;
+    std::uint64_t* const words = bits.words.data();
+    const float* xs = scratch.right.xs.data();
+    const float* ys = scratch.right.ys.data();
+    for (int r = 0; r < regions; ++r) {
+        const int count = scratch.right.counts[static_cast<std::size_t>(r)];
+        for (int i = 0; i < count; ++i, ++xs, ++ys) {
+            const std::ptrdiff_t bit = bits.bitOf(static_cast<int>(*xs), static_cast<int>(*ys));
+            words[bit >> 6] &= ~(std::uint64_t{1} << (bit & 63));
+        }
+    }
+}
+
+// Moves part 0's share of the seeds a step up when grow exceeds shrink, a
+// step down when shrink exceeds grow.
+void rebalance(double& share, double grow, double shrink)
+{
+    constexpr double shareStep = 0.01;
+    if (grow > shrink && share < 0.9)
+        share += shareStep;
+    else if (shrink > grow && share > 0.1)
+        share -= shareStep;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The scan shared between two threads, listing every region. After the
+// set-up (setUpPart) both parts work out the same split of the seed
+// columns. A region is the whole 8-connected set around its seed (unless
+// the cap cuts it), and its fill order depends only on the set and the
+// seed, so:
+// - part 0 (the calling thread) runs the plain scan over the columns left of
+//   the split, listing each region as it is found; its fills may reach
+//   across the split;
+// - part 1 fills from the seeds right of the split (fillRight) and publishes
+//   each region it keeps.
+// Part 0 then lists part 1's regions, as they come if part 1 is still
+// filling. Part 0's work is exactly the plain scan's first part. When a
+// region reaches the cap the rest depends on the order of all fills: after
+// a cap in part 0 none of part 1's regions is listed, after one in part 1
+// those before it are, and the plain scan goes on from the split without
+// the regions listed. With few seeds part 0 scans alone.
+void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int lastX, int lastY,
+                int step)
+{
+    const SharedSetUp setUp = prepareSharedScan(mask, maxPixels, lastX, lastY, step);
+    const Seeds& seeds = scratch.seeds;
+    FoundRegions& right = scratch.right;
+    FoundProgress& progress = scratch.progress;
+    std::atomic<int> collected{0};
     bool shared = true;
     bool capReached = false;  // in part 0, or where part 1 stopped
     int split = 0, listed = 0;
     Clock::time_point leftDone, rightDone;  // when each part ended
     double waited = 0.0;  // by part 0 for part 1's regions
     runInParts(2, [&](int which, int) {
-        const int from = which == 0 ? 0 : firstRows, to = which == 0 ? firstRows : bits.height;
-        MaskBits& own = which == 0 ? bits : right.bits;
-        own.copyRows(mask, from, to);
-        const std::ptrdiff_t rowWords = bits.rowWords;
-        std::uint64_t* const staged = scratch.staged.data();
-        auto rowsOf = [&](int first, int end, std::uint64_t* out, const std::uint64_t* in) {
-            const std::ptrdiff_t at = (first + 1) * rowWords;  // stored row first + 1
-            std::memcpy(out + at, in + at,
-                        static_cast<std::size_t>((end - first) * rowWords) * sizeof(std::uint64_t));
-        };
-        rowsOf(from, to, staged, own.words.data());
-        if (which == 0)
-            seeds.collectRows(own, 0, firstSeedRows, 0);
-        else
-            seeds.collectRows(own, firstSeedRows, seeds.rows, 1);
-        collected.fetch_add(1, std::memory_order_acq_rel);
-        while (collected.load(std::memory_order_acquire) < 2)
-            cpuRelax();
-        // Each fetches the other's rows itself, in one sweep, so that its
-        // fills find them in its own cache instead of waiting on the other
-        // core's one line at a time.
-        if (which == 0)
-            rowsOf(firstRows, bits.height, own.words.data(), staged);
-        else
-            rowsOf(0, firstRows, own.words.data(), staged);
+        setUpPart(mask, setUp, which, collected);
         // From here part 0's bits change: part 1 fills its own copy.
         const int total = seeds.total();
         if (which == 1) {
             if (total < sharedScanSeeds)
                 return;
-            const int at = splitFor(seeds, total, scratch.leftShare);
-            const int splitX = 1 + at * seeds.step;
-            // A region per seed at most.
-            if (right.counts.size() < static_cast<std::size_t>(total))
-                right.counts.resize(static_cast<std::size_t>(total));
-            float* outX = right.xs.data();
-            float* outY = right.ys.data();
-            int kept = 0;
-            bool stopped = false;
-            eachSeed(seeds, right.bits, at, seeds.columns, [&](int x, int y) {
-                if (stopped || progress.stop.load(std::memory_order_relaxed))
-                    return;
-                int count = 0;
-                fill(right.bits, maxPixels, count, FloatsOut{outX, outY}, x, y, right.stack.data());
-                if (count == maxPixels) {
-                    stopped = true;
-                    return;
-                }
-                for (int i = 0; i < count; ++i)
-                    if (outX[i] < splitX &&
-                        seeds.isSeed(static_cast<int>(outX[i]), static_cast<int>(outY[i])))
-                        return;  // part 0's region
-                right.counts[static_cast<std::size_t>(kept++)] = count;
-                progress.regions.store(kept, std::memory_order_release);
-                outX += count;
-                outY += count;
-            });
-            progress.end.store(stopped ? partCapped : partDone, std::memory_order_release);
+            fillRight(maxPixels, total, splitFor(seeds, total, scratch.leftShare),
+                      [&](const float*, const float*, int, int found) {
+                          progress.regions.store(found, std::memory_order_release);
+                      });
             rightDone = Clock::now();
             return;
         }
         if (total < sharedScanSeeds) {
             shared = false;
-            scanColumns(mask, list, maxPixels, 0, seeds.columns);
+            scanColumns(mask, ListSink{list}, maxPixels, 0, seeds.columns);
             return;
         }
         split = splitFor(seeds, total, scratch.leftShare);
-        capReached = scanColumns(mask, list, maxPixels, 0, split);
+        capReached = scanColumns(mask, ListSink{list}, maxPixels, 0, split);
         if (capReached) {
             progress.stop.store(true, std::memory_order_relaxed);
             return;  // part 1's regions may not be the plain scan's
@@ -711,52 +805,140 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
     if (!shared)
         return;
     if (capReached) {
-        // The plain scan from the split, without the regions listed.
-        std::uint64_t* const words = bits.words.data();
-        const float* xs = right.xs.data();
-        const float* ys = right.ys.data();
-        for (int r = 0; r < listed; ++r) {
-            const int count = right.counts[static_cast<std::size_t>(r)];
-            for (int i = 0; i < count; ++i, ++xs, ++ys) {
-                const std::ptrdiff_t bit = bits.bitOf(static_cast<int>(*xs), static_cast<int>(*ys));
-                words[bit >> 6] &= ~(std::uint64_t{1} << (bit & 63));
-            }
-        }
-        scanColumns(mask, list, maxPixels, split, seeds.columns);
+        dropFromBits(listed);
+        scanColumns(mask, ListSink{list}, maxPixels, split, seeds.columns);
         return;
     }
     // Balanced, part 0 lists part 1's regions about as fast as they come:
     // it waits little for them, and little is left once part 1 has ended.
     // Waiting longer wants a larger share, listing longer afterwards a
     // smaller one.
-    constexpr double shareStep = 0.01;
-    const double after = std::chrono::duration<double>(leftDone - rightDone).count();
-    if (waited > after && scratch.leftShare < 0.9)
-        scratch.leftShare += shareStep;
-    else if (after > waited && scratch.leftShare > 0.1)
-        scratch.leftShare -= shareStep;
+    rebalance(scratch.leftShare, waited,
+              std::chrono::duration<double>(leftDone - rightDone).count());
+}
+
+// The scan shared between two threads when only the candidates are wanted:
+// the regions are found as by sharedScan, but none is listed, so part 0
+// has no regions of part 1's to copy. Each part offers its regions to a
+// picker of its own, and part 1 clears its regions' pixels in the mask
+// itself. Part 1's regions were all found after part 0's, so its picks are
+// offered to part 0's after them. After a cap the plain scan goes on from
+// the split as in sharedScan.
+void sharedCandidateScan(BinaryImage& mask, CandidatePicker& picker, int maxPixels, int lastX,
+                         int lastY, int step)
+{
+    const SharedSetUp setUp = prepareSharedScan(mask, maxPixels, lastX, lastY, step);
+    const Seeds& seeds = scratch.seeds;
+    FoundProgress& progress = scratch.progress;
+    std::atomic<int> collected{0};
+    CandidatePicker rightPicker;
+    bool shared = true;
+    bool leftCapped = false;
+    int split = 0;
+    Clock::time_point leftDone, rightDone;
+    runInParts(2, [&](int which, int) {
+        setUpPart(mask, setUp, which, collected);
+        const int total = seeds.total();
+        if (which == 1) {
+            if (total < sharedScanSeeds)
+                return;
+            const std::ptrdiff_t row = mask.width;
+            fillRight(maxPixels, total, splitFor(seeds, total, scratch.candidateShare),
+                      [&](const float* xs, const float* ys, int count, int) {
+                          for (int i = 0; i < count; ++i)  // collected, so in the buffer
+                              mask.data[static_cast<std::ptrdiff_t>(xs[i]) +
+                                        row * static_cast<std::ptrdiff_t>(ys[i])] = 0;
+                          rightPicker.offer(xs, ys, count);
+                      });
+            rightDone = Clock::now();
+            return;
+        }
+        if (total < sharedScanSeeds) {
+            shared = false;
+            scanColumns(mask, PickerSink{picker}, maxPixels, 0, seeds.columns);
+            return;
+        }
+        split = splitFor(seeds, total, scratch.candidateShare);
+        leftCapped = scanColumns(mask, PickerSink{picker}, maxPixels, 0, split);
+        if (leftCapped)
+            progress.stop.store(true, std::memory_order_relaxed);
+        leftDone = Clock::now();
+    });
+    if (!shared)
+        return;
+    // The parts have joined: part 1's record is final.
+    const int kept = progress.regions.load(std::memory_order_relaxed);
+    if (leftCapped) {
+        // Part 1's regions may not be the plain scan's: the plain scan goes
+        // on from the split. It finds again each region part 1 kept, whole
+        // (smaller than the cap and untouched in part 0's bits), so the
+        // pixels part 1 cleared in the mask are cleared in the end anyway.
+        scanColumns(mask, PickerSink{picker}, maxPixels, split, seeds.columns);
+        return;
+    }
+    picker.offerLater(rightPicker);
+    if (progress.end.load(std::memory_order_relaxed) == partCapped) {
+        dropFromBits(kept);
+        scanColumns(mask, PickerSink{picker}, maxPixels, split, seeds.columns);
+        return;
+    }
+    // The part that ended first takes more next time.
+    rebalance(scratch.candidateShare,
+              std::chrono::duration<double>(rightDone - leftDone).count(),
+              std::chrono::duration<double>(leftDone - rightDone).count());
+}
+
+// The checks findRegions and findCandidates share: whether a scan can find
+// anything, with the scratch reserved for it.
+bool readyToScan(const BinaryImage& mask, int maxPixels, int step)
+{
+    // A cap below one pixel or a step below one could only produce empty
+    // regions or an endless scan: nothing is found.
+    if (maxPixels < 1 || step < 1)
+        return false;
+    if (mask.width - 1 <= 1 || mask.height - 1 <= 1)  // seeds lie below both
+        return false;
+    // A fill stacks at most one frame per collected pixel.
+    if (!scratch.reserve(static_cast<std::size_t>(maxPixels)))
+        outOfTemporaryMemory();
+    return true;
 }
 }  // namespace
 
 void BinaryImage::findRegions(int maxPixels, List<PixelRegion>& list, int step)
 {
-    // A cap below one pixel or a step below one could only produce empty
-    // regions or an endless scan: nothing is found.
-    if (maxPixels < 1 || step < 1)
+    if (!readyToScan(*this, maxPixels, step))
         return;
-    const int lastX = width - 1, lastY = height - 1;  // seeds lie below both
-    if (lastX <= 1 || lastY <= 1)
-        return;
-    // A fill stacks at most one frame per collected pixel.
-    if (!scratch.reserve(static_cast<std::size_t>(maxPixels)))
-        outOfTemporaryMemory();
+    const int lastX = width - 1, lastY = height - 1;
     if (segmentationThreads() > 1) {
         sharedScan(*this, list, maxPixels, lastX, lastY, step);
         return;
     }
     scratch.bits.copyFrom(*this);
     scratch.seeds.collect(scratch.bits, lastX, lastY, step);
-    scanColumns(*this, list, maxPixels, 0, scratch.seeds.columns);
+    scanColumns(*this, ListSink{list}, maxPixels, 0, scratch.seeds.columns);
+}
+
+void BinaryImage::findCandidates(int maxPixels, List<PixelRegion>& list, int step,
+                                 TrackCandidate* table)
+{
+    if (list.count != 0) {  // the candidates are picked among those too
+        findRegions(maxPixels, list, step);
+        extractCandidates(list, table);
+        return;
+    }
+    if (!readyToScan(*this, maxPixels, step))
+        return;
+    const int lastX = width - 1, lastY = height - 1;
+    CandidatePicker picker;
+    if (segmentationThreads() > 1) {
+        sharedCandidateScan(*this, picker, maxPixels, lastX, lastY, step);
+    } else {
+        scratch.bits.copyFrom(*this);
+        scratch.seeds.collect(scratch.bits, lastX, lastY, step);
+        scanColumns(*this, PickerSink{picker}, maxPixels, 0, scratch.seeds.columns);
+    }
+    picker.writeInto(table);
 }
 
 void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y)

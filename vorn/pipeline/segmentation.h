@@ -59,6 +59,12 @@ void syncPixelModels();
 // Empties the static region list into the static candidate table.
 void extractCandidates();
 
+// Cuts the static mask into regions and fills the static candidate table
+// from them: foregroundMask.findRegions(maxRegionPixels, regionList,
+// regionSeedStep) followed by extractCandidates(), without building the
+// regions when the list is empty.
+void findTrackCandidates();
+
 // Threads that share the grid (1 = the calling thread only). The default is
 // the machine's core count.
 void setSegmentationThreads(int threads);

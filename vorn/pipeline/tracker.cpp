@@ -131,8 +131,7 @@ void runFrame(ZNTrgbImage& frame)
     }
 
     segmentFrame(frame, frameCounter % 5 == 0, drawBinary);
-    foregroundMask.findRegions(maxRegionPixels, regionList, regionSeedStep);
-    extractCandidates();
+    findTrackCandidates();
 
     chosenSlot = chooseCandidate(trackCandidates, trackX, trackY, minRegionSize, chosenSlot,
                                  randomSeed);

@@ -1,12 +1,14 @@
-// Per-frame cost of the vision pipeline (segmentFrame + findRegions +
-// extractCandidates) against OpenCV's background subtractors followed by
+// Per-frame cost of the vision pipeline (segmentFrame, then the regions and
+// their candidates) against OpenCV's background subtractors followed by
 // connected-component labelling, on the same 640 x 480 frame sequences: the
-// real street video and a synthetic scene. Every iteration is one full
-// five-frame cycle, so the learning frame counts; times are per frame.
-// Also the rebuild of all 140 000 pixel models. Each benchmark runs five
-// times, in an order shuffled across all benchmarks, and the summary takes
-// the median run: on a shared (virtual) machine single runs of a few seconds
-// vary by a fifth or more.
+// real street video and a synthetic scene. Ours runs as the tracker runs it
+// (findTrackCandidates); on the real video also as the three separate calls
+// segmentFrame + findRegions + extractCandidates, which build every region.
+// Every iteration is one full five-frame cycle, so the learning frame
+// counts; times are per frame. Also the rebuild of all 140 000 pixel models.
+// Each benchmark runs five times, in an order shuffled across all
+// benchmarks, and the summary takes the median run: on a shared (virtual)
+// machine single runs of a few seconds vary by a fifth or more.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/bgsegm.hpp>
@@ -125,20 +127,25 @@ void record(benchmark::State& state, const std::string& name, double seconds, do
     state.SetLabel(name);
 }
 
-// One frame of the pipeline as the tracker runs it.
-void processFrame(std::vector<std::uint8_t>& pixels, int counter)
+// One frame of the pipeline as the tracker runs it, or as the three calls.
+void processFrame(std::vector<std::uint8_t>& pixels, int counter, bool threeCalls)
 {
     ZNTrgbImage frame{pixels.data(), frameWidth, frameHeight, 1.0f, 1.0f, 1.0f, 0, 1, 4};
     foregroundMask.setGeometry(0, 0, frameWidth / 2, frameHeight / 2);
     segmentFrame(frame, counter % cycle == 0, false);
-    foregroundMask.findRegions(maxRegionPixels, regionList, regionSeedStep);
-    extractCandidates();
+    if (threeCalls) {
+        foregroundMask.findRegions(maxRegionPixels, regionList, regionSeedStep);
+        extractCandidates();
+    } else {
+        findTrackCandidates();
+    }
 }
 
 void BM_Ours(benchmark::State& state)
 {
     const int which = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
+    const bool threeCalls = state.range(2) != 0;
     const Sequence& seq = sequenceFor(which);
     if (seq.frames.empty()) {
         state.SkipWithError("the real video could not be decoded (gst-launch-1.0, ../shared/video)");
@@ -152,7 +159,7 @@ void BM_Ours(benchmark::State& state)
     int counter = 1, index = 0;
     // One pass over the sequence first: the models hold a background.
     for (int i = 0; i < sequenceLength; ++i, ++counter)
-        processFrame(frames[i], counter);
+        processFrame(frames[i], counter, threeCalls);
     double seconds = 0.0, cpuSeconds = 0.0, learningSeconds = 0.0;
     long processed = 0;
     for (auto _ : state) {
@@ -160,7 +167,7 @@ void BM_Ours(benchmark::State& state)
         const double cpuStart = processSeconds();
         for (int f = 0; f < cycle; ++f) {
             const auto frameStart = std::chrono::steady_clock::now();
-            processFrame(frames[index], counter);
+            processFrame(frames[index], counter, threeCalls);
             if (counter % cycle == 0)
                 learningSeconds +=
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
@@ -176,8 +183,8 @@ void BM_Ours(benchmark::State& state)
     state.counters["learn_frame_ms"] = benchmark::Counter(1000.0 * learningSeconds / cycles);
     state.counters["plain_frame_ms"] =
         benchmark::Counter(1000.0 * (seconds - learningSeconds) / (cycles * (cycle - 1)));
-    record(state, std::string("ours_") + (which == 0 ? "real" : "synthetic") + "_" +
-                      std::to_string(threads) + "t",
+    record(state, std::string(threeCalls ? "ours_calls_" : "ours_") +
+                      (which == 0 ? "real" : "synthetic") + "_" + std::to_string(threads) + "t",
            seconds, cpuSeconds, processed);
 }
 
@@ -234,12 +241,16 @@ void BM_RebuildPixelModels(benchmark::State& state)
     state.SetLabel("rebuild");
 }
 
-// Arguments: sequence (0 real, 1 synthetic), threads, [subtractor (0 MOG2, 1 bgsegm MOG)].
+// Arguments: sequence (0 real, 1 synthetic), threads, then for ours the
+// calls (0 as the tracker, 1 the three separate calls), for OpenCV the
+// subtractor (0 MOG2, 1 bgsegm MOG).
 void oursArguments(benchmark::internal::Benchmark* b)
 {
-    for (int which : {0, 1})
-        for (int threads : {1, 2})
-            b->Args({which, threads});
+    for (int threads : {1, 2}) {
+        for (int which : {0, 1})
+            b->Args({which, threads, 0});
+        b->Args({0, threads, 1});
+    }
 }
 void openCVArguments(benchmark::internal::Benchmark* b)
 {
@@ -304,6 +315,9 @@ int main(int argc, char** argv)
         const std::string s = seq;
         std::printf("%-10s %-28s %10.3f %10.3f\n", seq, "ours", get("ours_" + s + "_1t"),
                     get("ours_" + s + "_2t"));
+        if (s == "real")
+            std::printf("%-10s %-28s %10.3f %10.3f\n", seq, "ours, three calls",
+                        get("ours_calls_real_1t"), get("ours_calls_real_2t"));
         std::printf("%-10s %-28s %10.3f %10.3f\n", seq, "MOG2 + labelling", get("mog2_cc_" + s + "_1t"),
                     get("mog2_cc_" + s + "_2t"));
         std::printf("%-10s %-28s %10.3f %10.3f\n", seq, "bgsegm MOG + labelling",

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "binary_image.h"
@@ -271,7 +272,10 @@ std::vector<std::vector<int>> pairsOf(List<PixelRegion>& list)
 // The seeds are found from a bit copy of the mask and visited column by
 // column, by one thread or split between two (each filling from the seeds of
 // its columns on its own copy): the regions, their order and the mask left
-// behind must be those of the plain column-by-column scan.
+// behind must be those of the plain column-by-column scan. The candidates
+// found without building the regions, and the mask then left behind, must
+// be those of the regions found and emptied into the table. Set pixels hold
+// any non-zero value: a scan that gives pixels back must give back theirs.
 TEST_P(FindRegionsScan, FindsWhatTheColumnByColumnScanFinds)
 {
     const ScanCase c = GetParam();
@@ -280,7 +284,9 @@ TEST_P(FindRegionsScan, FindsWhatTheColumnByColumnScanFinds)
     for (int round = 0; round < 5; ++round) {
         BinaryImage b(c.width, c.height, 0, 0);
         for (int i = 0; i < b.capacity; ++i)
-            b.data[i] = static_cast<int>(random() % 1000) < 10 * c.percentSet ? 1 : 0;
+            b.data[i] = static_cast<int>(random() % 1000) < 10 * c.percentSet
+                            ? static_cast<std::uint8_t>(1 + random() % 255)
+                            : 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = c.blockFrom; x < c.blockTo; ++x)
                 b.set(x, y, 1);
@@ -288,14 +294,25 @@ TEST_P(FindRegionsScan, FindsWhatTheColumnByColumnScanFinds)
         const std::vector<std::vector<int>> expected = plainScan(b, c.cap, c.step);
         for (const int threads : {1, 2}) {
             setSegmentationThreads(threads);
+            const std::string where =
+                "round " + std::to_string(round) + ", " + std::to_string(threads) + " threads";
             BinaryImage a(c.width, c.height, 0, 0);
             std::memcpy(a.data, original.data(), original.size());
             List<PixelRegion> list;
             a.findRegions(c.cap, list, c.step);
-            ASSERT_EQ(pairsOf(list), expected)
-                << "round " << round << ", " << threads << " threads";
-            ASSERT_EQ(std::memcmp(a.data, b.data, static_cast<std::size_t>(a.capacity)), 0)
-                << "round " << round << ", " << threads << " threads";
+            ASSERT_EQ(pairsOf(list), expected) << where;
+            ASSERT_EQ(std::memcmp(a.data, b.data, static_cast<std::size_t>(a.capacity)), 0) << where;
+            TrackCandidate extracted[candidateCount], picked[candidateCount];
+            for (int i = 0; i < candidateCount; ++i)
+                extracted[i] = picked[i] = TrackCandidate{-1.0f, -2.0f, -3.0f, -4.0f, -5.0f};
+            extractCandidates(list, extracted);
+
+            BinaryImage p(c.width, c.height, 0, 0);
+            std::memcpy(p.data, original.data(), original.size());
+            p.findCandidates(c.cap, list, c.step, picked);
+            EXPECT_EQ(list.count, 0) << where;
+            ASSERT_EQ(std::memcmp(picked, extracted, sizeof picked), 0) << where;
+            ASSERT_EQ(std::memcmp(p.data, b.data, static_cast<std::size_t>(p.capacity)), 0) << where;
         }
     }
     setSegmentationThreads(threadsBefore);
@@ -320,6 +337,75 @@ INSTANTIATE_TEST_SUITE_P(Masks, FindRegionsScan,
                                            ScanCase{"capOnTheRight", 200, 150, 12, 2, 500, 170, 190},
                                            ScanCase{"capOnTheLeft", 200, 150, 12, 2, 500, 5, 25}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With two threads the candidates of a region found before a cap must count
+// once however the cap splits the work: a cap in the first part voids the
+// second part's regions, one in the second part keeps those it found before.
+// The block and the blob lie in the outer twelfth of the columns, which
+// each part keeps whatever share of the seeds it has learnt to take.
+TEST(FindCandidates, ARegionBeforeACapIsPickedOnceWithTwoThreads)
+{
+    struct Layout {
+        const char* name;
+        int blockX;  // 6 x 100 pixels, capped at 500
+        int blobX;   // 9 x 9 pixels
+    };
+    const int threadsBefore = segmentationThreads();
+    setSegmentationThreads(2);
+    for (const Layout& l : {Layout{"cap in the first part", 4, 372},
+                            Layout{"cap in the second part", 388, 372}}) {
+        BinaryImage original(400, 150, 0, 0);
+        for (int y = 1; y < 150; y += 4)
+            for (int x = 1; x < 400; x += 4)
+                original.set(x, y, 1);  // specks: seeds enough to share the scan
+        for (int y = 0; y < 110; ++y)  // apart from the specks
+            for (int x = -3; x < 12; ++x) {
+                original.set(l.blockX + x, y, 0);
+                original.set(l.blobX + x, y, 0);
+            }
+        paintRect(original, l.blockX, 0, 6, 100);
+        paintRect(original, l.blobX, 20, 9, 9);
+        for (int call = 0; call < 3; ++call) {
+            BinaryImage a(400, 150, 0, 0), b(400, 150, 0, 0);
+            std::memcpy(a.data, original.data, static_cast<std::size_t>(a.capacity));
+            std::memcpy(b.data, original.data, static_cast<std::size_t>(b.capacity));
+            List<PixelRegion> list;
+            TrackCandidate extracted[candidateCount] = {}, picked[candidateCount] = {};
+            a.findRegions(500, list, 2);
+            extractCandidates(list, extracted);
+            b.findCandidates(500, list, 2, picked);
+            EXPECT_EQ(extracted[1].size, 100.0f) << l.name;  // the block's rest
+            EXPECT_EQ(extracted[2].size, 81.0f) << l.name;
+            EXPECT_EQ(extracted[3].size, 1.0f) << l.name;
+            ASSERT_EQ(std::memcmp(picked, extracted, sizeof picked), 0) << l.name;
+            ASSERT_EQ(std::memcmp(a.data, b.data, static_cast<std::size_t>(a.capacity)), 0) << l.name;
+        }
+    }
+    setSegmentationThreads(threadsBefore);
+}
+
+// Regions already in the list are candidates too: the list is then filled
+// and emptied as by the two calls.
+TEST(FindCandidates, RegionsAlreadyListedAreAmongTheCandidates)
+{
+    BinaryImage a(100, 80, 0, 0), b(100, 80, 0, 0);
+    paintRect(a, 11, 11, 4, 4);
+    paintRect(b, 11, 11, 4, 4);
+    List<PixelRegion> first, second;
+    for (List<PixelRegion>* list : {&first, &second}) {
+        PixelRegion large(40);
+        list->prepend(large);
+    }
+    TrackCandidate extracted[candidateCount] = {}, picked[candidateCount] = {};
+    a.findRegions(20000, first, 2);
+    extractCandidates(first, extracted);
+    b.findCandidates(20000, second, 2, picked);
+    EXPECT_EQ(extracted[0].size, 40.0f);
+    EXPECT_EQ(extracted[1].size, 16.0f);
+    EXPECT_EQ(second.count, 0);
+    EXPECT_EQ(std::memcmp(picked, extracted, sizeof picked), 0);
+    EXPECT_EQ(std::memcmp(a.data, b.data, static_cast<std::size_t>(a.capacity)), 0);
+}
 
 // The scan keeps its working copies between calls: a mask of another size,
 // or of the same size after a scan on another number of threads, must find

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "binary_image.h"
@@ -160,6 +162,46 @@ TEST(ExtractCandidates, CoordinateListsOfDifferentLengthsEachUseTheirOwnLength)
         EXPECT_EQ(table[0].spreadX, c.spreadX);
         EXPECT_EQ(table[0].spreadY, c.spreadY);
         EXPECT_EQ(table[0].size, static_cast<float>(c.xs.size()));
+    }
+}
+
+// Regions offered in the order they are found give the table of a list they
+// were each put at the front of; handing the later ones over from a second
+// picker gives it too, wherever the sequence is cut. Few sizes, so that ties
+// are common; sequences shorter than the table leave its other slots alone.
+TEST(CandidatePicker, PicksWhatExtractCandidatesPicksFromTheList)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 200; ++round) {
+        const int regions = static_cast<int>(random() % 12);
+        std::vector<std::vector<float>> xs, ys;
+        for (int r = 0; r < regions; ++r) {
+            const int size = 1 + static_cast<int>(random() % 4);
+            xs.emplace_back();
+            ys.emplace_back();
+            for (int i = 0; i < size; ++i) {
+                xs.back().push_back(static_cast<float>(random() % 300));
+                ys.back().push_back(static_cast<float>(random() % 200));
+            }
+        }
+        List<PixelRegion> list;
+        for (int r = 0; r < regions; ++r)
+            list.prependNew(static_cast<int>(xs[r].size()), xs[r].data(), ys[r].data());
+        TrackCandidate expected[candidateCount];
+        fillStale(expected);
+        extractCandidates(list, expected);
+
+        for (int cut = 0; cut <= regions; ++cut) {
+            CandidatePicker first, later;
+            for (int r = 0; r < regions; ++r)
+                (r < cut ? first : later).offer(xs[r].data(), ys[r].data(), static_cast<int>(xs[r].size()));
+            first.offerLater(later);
+            TrackCandidate table[candidateCount];
+            fillStale(table);
+            first.writeInto(table);
+            ASSERT_EQ(std::memcmp(table, expected, sizeof table), 0)
+                << "round " << round << ", cut after " << cut << " of " << regions;
+        }
     }
 }
 

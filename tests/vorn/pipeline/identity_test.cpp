@@ -2,8 +2,8 @@
 // grid split across threads, the models' state worked on 4, 8 or 16 cells at
 // a time in lane blocks and written back by syncPixelModels, answers repeated
 // for unchanged samples) against the plain sequential definition, on the same
-// frame sequences: masks, painted frames, regions, candidates and every model
-// must be identical.
+// frame sequences: masks, painted frames, regions, candidates (also as the
+// tracker finds them, without the regions) and every model must be identical.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -218,10 +218,18 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
         ASSERT_EQ(std::memcmp(fast.data, referencePixels.data(), referencePixels.size()), 0)
             << "painted pixels of frame " << frame;
 
+        // Odd frames go the tracker's way, which picks the candidates
+        // without building the regions.
+        const bool trackerWay = frame % 2 == 1;
         const auto expected = referenceRegions(referenceMask);
-        foregroundMask.findRegions(maxRegionPixels, regionList, regionSeedStep);
-        ASSERT_EQ(listedRegions(regionList), expected) << "regions of frame " << frame;
-        ASSERT_EQ(std::memcmp(foregroundMask.data, referenceMask.data, foregroundMask.capacity), 0);
+        if (trackerWay) {
+            findTrackCandidates();
+        } else {
+            foregroundMask.findRegions(maxRegionPixels, regionList, regionSeedStep);
+            ASSERT_EQ(listedRegions(regionList), expected) << "regions of frame " << frame;
+        }
+        ASSERT_EQ(std::memcmp(foregroundMask.data, referenceMask.data, foregroundMask.capacity), 0)
+            << "mask after the regions of frame " << frame;
 
         // The reference list is built from the reference regions.
         for (auto it = expected.rbegin(); it != expected.rend(); ++it) {
@@ -232,9 +240,11 @@ TEST_P(FastSegmentation, MatchesTheSequentialDefinitionOverSixtyFrames)
             }
             referenceList.prepend(r);
         }
-        extractCandidates();
+        if (!trackerWay)
+            extractCandidates();
         extractCandidates(referenceList, referenceTable);
         expectSameCandidates(trackCandidates, referenceTable);
+        ASSERT_EQ(regionList.count, 0);
         if (frame >= 10 && !video && c.holdFrames == 1) {
             EXPECT_GT(expected.size(), 0u) << "the moving blobs are found in frame " << frame;
         }
