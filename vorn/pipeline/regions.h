@@ -44,7 +44,7 @@ public:
 private:
     struct Pick {
         int size;
-        long order;  // among the offers to the picker that took it first
+        long order;  // its place among the offers to this picker
         TrackCandidate candidate;
     };
     // Where a region of size pixels found after every pick goes, or
