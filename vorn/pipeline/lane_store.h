@@ -78,6 +78,11 @@ struct GridPass {
     bool learnNow;
     bool keepAnswers;
     bool directMask;  // the mask's size fits its buffers: write bytes directly
+    // When not null, each mask row written goes here as bits too, while it
+    // is at hand, for the region scan: mask row y as the bitRowWords words
+    // from bitRows + (y + 1) * bitRowWords (mask_bits.h).
+    std::uint64_t* bitRows = nullptr;
+    int bitRowWords = 0;
 };
 
 inline void unpackSample(std::uint32_t packed, float* sample)

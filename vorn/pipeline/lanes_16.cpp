@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lane_store.h"
+#include "mask_bits.h"
 
 #if LANE_STORE_WIDE
 #include <immintrin.h>

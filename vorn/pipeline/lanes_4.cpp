@@ -7,6 +7,7 @@
 #endif
 
 #include "lane_store.h"
+#include "mask_bits.h"
 
 #define LANE_WIDTH 4
 #define LANE_ISA LANE_ISA_PLAIN

@@ -8,12 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "binary_image.h"
 #include "grid_workers.h"
+#include "mask_bit_rows.h"
+#include "mask_bits.h"
 #include "regions.h"
 #include "segmentation.h"
 
@@ -72,49 +70,6 @@ inline std::uint64_t bitsFrom(const std::uint64_t* at, int first)
     return (at[0] >> first) | ((at[1] << 1) << (63 - first));
 }
 
-// Sets count bits (count <= 64) from bit at of a row.
-inline void orBits(std::uint64_t* row, int at, std::uint64_t value, int count)
-{
-    const int shift = at & 63;
-    row[at >> 6] |= value << shift;
-    if (shift + count > 64)
-        row[(at >> 6) + 1] |= value >> (64 - shift);
-}
-
-// The eight bytes of a word whose pixel is set, as the word's low eight bits.
-inline unsigned nonZeroBytes(std::uint64_t v)
-{
-    v |= v >> 4;
-    v |= v >> 2;
-    v |= v >> 1;
-    v &= 0x0101010101010101u;
-    return static_cast<unsigned>((v * 0x0102040810204080u) >> 56);
-}
-
-// The 64 bytes from in as one word, bit k set where byte k is non-zero.
-inline std::uint64_t nonZeroBytes64(const std::uint8_t* in)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    std::uint64_t word = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
-        const unsigned clear = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-        word |= static_cast<std::uint64_t>(~clear & 0xffffu) << (16 * k);
-    }
-    return word;
-#else
-    std::uint64_t eight[8];
-    std::memcpy(eight, in, 64);
-    if ((eight[0] | eight[1] | eight[2] | eight[3] | eight[4] | eight[5] | eight[6] | eight[7]) == 0)
-        return 0;  // most of a mask is clear
-    std::uint64_t word = 0;
-    for (int k = 0; k < 8; ++k)
-        word |= static_cast<std::uint64_t>(nonZeroBytes(eight[k])) << (8 * k);
-    return word;
-#endif
-}
-
 void MaskBits::shape(const BinaryImage& mask)
 {
     width = mask.width;
@@ -144,20 +99,13 @@ void MaskBits::copyRows(const BinaryImage& mask, int from, int to)
 {
     for (int y = from; y < to; ++y) {
         std::uint64_t* out = words.data() + (static_cast<std::ptrdiff_t>(y) + 1) * rowWords;
-        const std::uint8_t* in = mask.data + static_cast<std::ptrdiff_t>(width) * y;
-        const bool whole = static_cast<std::int64_t>(width) * (y + 1) <= mask.capacity;
-        std::fill(out, out + rowWords, 0);
-        int x = 0;
-        if (whole) {
-            for (; x + 64 <= width; x += 64)
-                orBits(out, x + 1, nonZeroBytes64(in + x), 64);
-            for (; x + 8 <= width; x += 8) {
-                std::uint64_t eight;
-                std::memcpy(&eight, in + x, 8);
-                orBits(out, x + 1, nonZeroBytes(eight), 8);
-            }
+        if (static_cast<std::int64_t>(width) * (y + 1) <= mask.capacity) {
+            bitRowOf(mask.data + static_cast<std::ptrdiff_t>(width) * y, width, out, rowWords);
+            continue;
         }
-        for (; x < width; ++x)
+        // The buffer ends within the row.
+        std::fill(out, out + rowWords, 0);
+        for (int x = 0; x < width; ++x)
             if (mask.get(x, y) != 0)
                 orBits(out, x + 1, 1, 1);
     }
@@ -468,6 +416,7 @@ struct alignas(64) FoundProgress {
 // share it with the segmentation's workers.
 struct ScanScratch {
     MaskBits bits;
+    MaskBits painted;  // the rows a painter of the mask wrote (maskBitRows)
     Seeds seeds;
     float* xs = nullptr;  // the pixels of the region being filled
     float* ys = nullptr;
@@ -616,15 +565,16 @@ SharedSetUp prepareSharedScan(const BinaryImage& mask, int maxPixels, int lastX,
 // Part `which`'s share of the set-up: it copies its rows into its own bits
 // (part 0's are the scratch bits) and collects their seeds; once both parts
 // are that far, it copies the other's rows from where the other left them.
+// When the scratch bits already hold the mask (bitsReady), part 1 copies
+// them whole instead, and part 0 leaves them alone until it has.
 void setUpPart(const BinaryImage& mask, const SharedSetUp& setUp, int which,
-               std::atomic<int>& collected)
+               std::atomic<int>& collected, bool bitsReady)
 {
     MaskBits& bits = scratch.bits;
     Seeds& seeds = scratch.seeds;
     const int from = which == 0 ? 0 : setUp.firstRows;
     const int to = which == 0 ? setUp.firstRows : bits.height;
     MaskBits& own = which == 0 ? bits : scratch.right.bits;
-    own.copyRows(mask, from, to);
     const std::ptrdiff_t rowWords = bits.rowWords;
     std::uint64_t* const staged = scratch.staged.data();
     auto rowsOf = [&](int first, int end, std::uint64_t* out, const std::uint64_t* in) {
@@ -632,7 +582,13 @@ void setUpPart(const BinaryImage& mask, const SharedSetUp& setUp, int which,
         std::memcpy(out + at, in + at,
                     static_cast<std::size_t>((end - first) * rowWords) * sizeof(std::uint64_t));
     };
-    rowsOf(from, to, staged, own.words.data());
+    if (bitsReady) {
+        if (which == 1)
+            rowsOf(0, bits.height, own.words.data(), bits.words.data());
+    } else {
+        own.copyRows(mask, from, to);
+        rowsOf(from, to, staged, own.words.data());
+    }
     if (which == 0)
         seeds.collectRows(own, 0, setUp.firstSeedRows, 0);
     else
@@ -640,6 +596,8 @@ void setUpPart(const BinaryImage& mask, const SharedSetUp& setUp, int which,
     collected.fetch_add(1, std::memory_order_acq_rel);
     while (collected.load(std::memory_order_acquire) < 2)
         cpuRelax();
+    if (bitsReady)
+        return;
     // Each fetches the other's rows itself, in one sweep, so that its fills
     // find them in its own cache instead of waiting on the other core's one
     // line at a time.
@@ -750,7 +708,7 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
     Clock::time_point leftDone, rightDone;  // when each part ended
     double waited = 0.0;  // by part 0 for part 1's regions
     runInParts(2, [&](int which, int) {
-        setUpPart(mask, setUp, which, collected);
+        setUpPart(mask, setUp, which, collected, false);
         // From here part 0's bits change: part 1 fills its own copy.
         const int total = seeds.total();
         if (which == 1) {
@@ -825,7 +783,7 @@ void sharedScan(BinaryImage& mask, List<PixelRegion>& list, int maxPixels, int l
 // offered to part 0's after them. After a cap the plain scan goes on from
 // the split as in sharedScan.
 void sharedCandidateScan(BinaryImage& mask, CandidatePicker& picker, int maxPixels, int lastX,
-                         int lastY, int step)
+                         int lastY, int step, bool bitsReady)
 {
     const SharedSetUp setUp = prepareSharedScan(mask, maxPixels, lastX, lastY, step);
     const Seeds& seeds = scratch.seeds;
@@ -837,7 +795,7 @@ void sharedCandidateScan(BinaryImage& mask, CandidatePicker& picker, int maxPixe
     int split = 0;
     Clock::time_point leftDone, rightDone;
     runInParts(2, [&](int which, int) {
-        setUpPart(mask, setUp, which, collected);
+        setUpPart(mask, setUp, which, collected, bitsReady);
         const int total = seeds.total();
         if (which == 1) {
             if (total < sharedScanSeeds)
@@ -888,6 +846,24 @@ void sharedCandidateScan(BinaryImage& mask, CandidatePicker& picker, int maxPixe
               std::chrono::duration<double>(leftDone - rightDone).count());
 }
 
+// The candidates of mask, with the scratch bits shaped for it and holding
+// it when bitsReady.
+void scanForCandidates(BinaryImage& mask, int maxPixels, int step, TrackCandidate* table,
+                       bool bitsReady)
+{
+    const int lastX = mask.width - 1, lastY = mask.height - 1;
+    CandidatePicker picker;
+    if (segmentationThreads() > 1) {
+        sharedCandidateScan(mask, picker, maxPixels, lastX, lastY, step, bitsReady);
+    } else {
+        if (!bitsReady)
+            scratch.bits.copyRows(mask, 0, scratch.bits.height);
+        scratch.seeds.collect(scratch.bits, lastX, lastY, step);
+        scanColumns(mask, PickerSink{picker}, maxPixels, 0, scratch.seeds.columns);
+    }
+    picker.writeInto(table);
+}
+
 // The checks findRegions and findCandidates share: whether a scan can find
 // anything, with the scratch reserved for it.
 bool readyToScan(const BinaryImage& mask, int maxPixels, int step)
@@ -929,16 +905,30 @@ void BinaryImage::findCandidates(int maxPixels, List<PixelRegion>& list, int ste
     }
     if (!readyToScan(*this, maxPixels, step))
         return;
-    const int lastX = width - 1, lastY = height - 1;
-    CandidatePicker picker;
-    if (segmentationThreads() > 1) {
-        sharedCandidateScan(*this, picker, maxPixels, lastX, lastY, step);
-    } else {
-        scratch.bits.copyFrom(*this);
-        scratch.seeds.collect(scratch.bits, lastX, lastY, step);
-        scanColumns(*this, PickerSink{picker}, maxPixels, 0, scratch.seeds.columns);
+    scratch.bits.shape(*this);
+    scanForCandidates(*this, maxPixels, step, table, false);
+}
+
+MaskBitRows maskBitRows(const BinaryImage& mask)
+{
+    scratch.painted.shape(mask);
+    return MaskBitRows{scratch.painted.words.data(), scratch.painted.rowWords};
+}
+
+void findCandidatesFromBitRows(BinaryImage& mask, int paintedRows, int maxPixels,
+                               List<PixelRegion>& list, int step, TrackCandidate* table)
+{
+    if (list.count != 0 || !readyToScan(mask, maxPixels, step)) {
+        mask.findCandidates(maxPixels, list, step, table);
+        return;
     }
-    picker.writeInto(table);
+    // The rows not painted come from the mask; then the painted copy is the
+    // scan's own.
+    MaskBits& painted = scratch.painted;
+    painted.shape(mask);  // shaped for mask already: this keeps the rows
+    painted.copyRows(mask, std::max(0, std::min(paintedRows, painted.height)), painted.height);
+    std::swap(scratch.bits, painted);
+    scanForCandidates(mask, maxPixels, step, table, true);
 }
 
 void BinaryImage::fillRegion(int cap, int& count, std::int32_t* buffer, int x, int y)

@@ -6,6 +6,7 @@
 
 #include "grid_workers.h"
 #include "lane_store.h"
+#include "mask_bit_rows.h"
 #include "row_split.h"
 
 namespace {
@@ -42,18 +43,22 @@ bool anyInteriorSample(const ZNTrgbImage& frame, int halfWidth, int rows)
 void setSegmentationThreads(int threads) { threadCount = std::max(1, threads); }
 int segmentationThreads() { return threadCount; }
 
-void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary)
+namespace {
+
+// segmentFrame, also writing the mask's rows to bitRows when given. Returns
+// how many rows of the mask, from the first, it wrote there.
+int segment(ZNTrgbImage& frame, bool learnNow, bool drawBinary, const MaskBitRows* bitRows)
 {
     BinaryImage& mask = foregroundMask;
     if (frame.rowStep < 1 || frame.width < 0 || frame.height < 0)
-        return;
+        return 0;
     const int halfWidth = frame.width / 2;
     const int halfHeight = (frame.height / frame.rowStep) / 2;
     if (halfWidth > maxGridWidth || halfHeight > maxGridHeight)
-        return;
+        return 0;
     const int rows = halfHeight - 1;  // the last grid row is never classified
     if (halfWidth <= 0 || rows <= 0)
-        return;
+        return 0;
     // The first interior sample would end the program on an undefined format;
     // ending before any work changes nothing that outlives the process.
     if (frame.bytesPerPixel != 3 && frame.bytesPerPixel != 4 &&
@@ -73,6 +78,12 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary)
     pass.keepAnswers = drawBinary;
     pass.directMask = mask.width >= 0 && mask.height >= 0 &&
                       static_cast<std::int64_t>(mask.width) * mask.height <= mask.capacity;
+    // Bit rows are whole mask rows: the mask must be the grid's width.
+    const bool bits = bitRows != nullptr && pass.directMask && mask.width == halfWidth;
+    if (bits) {
+        pass.bitRows = bitRows->words;
+        pass.bitRowWords = bitRows->rowWords;
+    }
 
     // Every cell is sampled before anything is painted. The map is painted
     // right of column halfWidth - 1 and the sequential right-to-left scan
@@ -96,6 +107,24 @@ void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary)
             }
         mask.drawInto(frame);
     }
+    return bits ? std::min(rows, mask.height) : 0;
+}
+
+}  // namespace
+
+void segmentFrame(ZNTrgbImage& frame, bool learnNow, bool drawBinary)
+{
+    segment(frame, learnNow, drawBinary, nullptr);
+}
+
+void segmentAndFindCandidates(ZNTrgbImage& frame, bool learnNow, bool drawBinary)
+{
+    // Each mask row goes to the region scan as bits while the segmentation
+    // has it at hand, so the scan does not read the mask back.
+    const MaskBitRows bitRows = maskBitRows(foregroundMask);
+    const int painted = segment(frame, learnNow, drawBinary, &bitRows);
+    findCandidatesFromBitRows(foregroundMask, painted, maxRegionPixels, regionList, regionSeedStep,
+                              trackCandidates);
 }
 
 void extractCandidates() { extractCandidates(regionList, trackCandidates); }

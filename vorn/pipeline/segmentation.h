@@ -65,6 +65,10 @@ void extractCandidates();
 // regions when the list is empty.
 void findTrackCandidates();
 
+// One frame as the tracker processes it: segmentFrame, then
+// findTrackCandidates, with the same results.
+void segmentAndFindCandidates(ZNTrgbImage& frame, bool learnNow, bool drawBinary);
+
 // Threads that share the grid (1 = the calling thread only). The default is
 // the machine's core count.
 void setSegmentationThreads(int threads);

@@ -256,6 +256,10 @@ void classifyRows(const GridPass& pass, int begin, int end)
                 for (int i = 0; i < laneCount && x0 + i < halfWidth; ++i)
                     answers[modelIndex(x0 + i, y)] = answerOf(value[i]);
         }
+        if (pass.bitRows != nullptr && maskRow != nullptr)
+            bitRowOf(maskRow, mask.width,
+                     pass.bitRows + static_cast<std::ptrdiff_t>(y + 1) * pass.bitRowWords,
+                     pass.bitRowWords);
     }
 }
 

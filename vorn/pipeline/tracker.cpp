@@ -130,8 +130,7 @@ void runFrame(ZNTrgbImage& frame)
         return;
     }
 
-    segmentFrame(frame, frameCounter % 5 == 0, drawBinary);
-    findTrackCandidates();
+    segmentAndFindCandidates(frame, frameCounter % 5 == 0, drawBinary);
 
     chosenSlot = chooseCandidate(trackCandidates, trackX, trackY, minRegionSize, chosenSlot,
                                  randomSeed);

@@ -2,8 +2,9 @@
 // their candidates) against OpenCV's background subtractors followed by
 // connected-component labelling, on the same 640 x 480 frame sequences: the
 // real street video and a synthetic scene. Ours runs as the tracker runs it
-// (findTrackCandidates); on the real video also as the three separate calls
-// segmentFrame + findRegions + extractCandidates, which build every region.
+// (segmentAndFindCandidates); on the real video also as the three separate
+// calls segmentFrame + findRegions + extractCandidates, which build every
+// region.
 // Every iteration is one full five-frame cycle, so the learning frame
 // counts; times are per frame. Also the rebuild of all 140 000 pixel models.
 // Each benchmark runs five times, in an order shuffled across all
@@ -132,12 +133,12 @@ void processFrame(std::vector<std::uint8_t>& pixels, int counter, bool threeCall
 {
     ZNTrgbImage frame{pixels.data(), frameWidth, frameHeight, 1.0f, 1.0f, 1.0f, 0, 1, 4};
     foregroundMask.setGeometry(0, 0, frameWidth / 2, frameHeight / 2);
-    segmentFrame(frame, counter % cycle == 0, false);
     if (threeCalls) {
+        segmentFrame(frame, counter % cycle == 0, false);
         foregroundMask.findRegions(maxRegionPixels, regionList, regionSeedStep);
         extractCandidates();
     } else {
-        findTrackCandidates();
+        segmentAndFindCandidates(frame, counter % cycle == 0, false);
     }
 }
 

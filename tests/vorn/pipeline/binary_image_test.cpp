@@ -11,6 +11,8 @@
 #include "binary_image.h"
 #include "exit_capture.h"
 #include "frame_buffer.h"
+#include "mask_bit_rows.h"
+#include "mask_bits.h"
 #include "regions.h"
 #include "segmentation.h"
 
@@ -381,6 +383,49 @@ TEST(FindCandidates, ARegionBeforeACapIsPickedOnceWithTwoThreads)
             ASSERT_EQ(std::memcmp(a.data, b.data, static_cast<std::size_t>(a.capacity)), 0) << l.name;
         }
     }
+    setSegmentationThreads(threadsBefore);
+}
+
+// A painter of the mask may hand over some of its rows as bits: the rows it
+// did not hand over (whatever the bit rows hold there) come from the mask,
+// and the candidates and the mask afterwards are those of the mask.
+TEST(FindCandidates, RowsNotPaintedAsBitsAreReadFromTheMask)
+{
+    const int threadsBefore = segmentationThreads();
+    std::mt19937 random(3);
+    BinaryImage original(320, 240, 0, 0);
+    for (int i = 0; i < original.capacity; ++i)
+        original.data[i] = random() % 100 < 30 ? 1 : 0;
+    for (int x = 0; x < 320; ++x)
+        original.set(x, 239, 1);  // the row a segmentation never classifies
+    for (const int threads : {1, 2})
+        for (const int painted : {0, 100, 239, 240}) {
+            setSegmentationThreads(threads);
+            const std::string where =
+                std::to_string(threads) + " threads, " + std::to_string(painted) + " rows painted";
+            BinaryImage a(320, 240, 0, 0), b(320, 240, 0, 0);
+            std::memcpy(a.data, original.data, static_cast<std::size_t>(a.capacity));
+            std::memcpy(b.data, original.data, static_cast<std::size_t>(b.capacity));
+            List<PixelRegion> list;
+            TrackCandidate extracted[candidateCount] = {}, picked[candidateCount] = {};
+            a.findRegions(20000, list, 2);
+            extractCandidates(list, extracted);
+
+            const MaskBitRows rows = maskBitRows(b);
+            for (int y = 0; y < 240; ++y) {
+                std::uint64_t* row = rows.words + static_cast<std::ptrdiff_t>(y + 1) * rows.rowWords;
+                if (y < painted) {
+                    bitRowOf(b.data + 320 * y, 320, row, rows.rowWords);
+                } else {
+                    for (int w = 0; w < rows.rowWords; ++w)
+                        row[w] = ~std::uint64_t{0};  // stale: must not be used
+                }
+            }
+            findCandidatesFromBitRows(b, painted, 20000, list, 2, picked);
+            EXPECT_EQ(list.count, 0) << where;
+            ASSERT_EQ(std::memcmp(picked, extracted, sizeof picked), 0) << where;
+            ASSERT_EQ(std::memcmp(a.data, b.data, static_cast<std::size_t>(a.capacity)), 0) << where;
+        }
     setSegmentationThreads(threadsBefore);
 }
 

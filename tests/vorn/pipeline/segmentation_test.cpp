@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "exit_capture.h"
@@ -235,6 +236,62 @@ TEST_F(SegmentFrame, StaticRegionsAndCandidatesFollowTheMask)
     EXPECT_EQ(trackCandidates[0].spreadX, 45.0f);
     EXPECT_EQ(trackCandidates[0].spreadY, 30.0f);
     EXPECT_EQ(maskCount(), 0);
+}
+
+// The tracker's way: the mask's rows reach the region scan as bits while
+// they are painted, and the last row, which is never classified, as the
+// mask holds it. Mask, candidates and models must be those of the three
+// calls, for any size of mask and thread count.
+TEST_F(SegmentFrame, TheTrackersWayGivesWhatTheThreeCallsGive)
+{
+    struct Case {
+        const char* name;
+        int maskWidth, maskHeight;  // 0: as the tracker sizes it
+    };
+    const int threadsBefore = segmentationThreads();
+    FrameBuffer f(160, 120, 4);
+    f.fill(100, 100, 100);
+    for (int y = 40; y < 80; ++y)
+        for (int x = 20; x < 60; ++x)
+            f.put(x, y, 250, 10, 10);
+    for (const int threads : {1, 2})
+        for (const Case c : {Case{"tracker's size", 0, 0}, Case{"wider mask", 90, 60},
+                             Case{"narrower mask", 70, 60}}) {
+            setSegmentationThreads(threads);
+            std::vector<std::uint8_t> masks[2];
+            TrackCandidate tables[2][candidateCount];
+            for (int way = 0; way < 2; ++way) {
+                rebuildPixelModels();
+                foregroundMask.clear();
+                if (c.maskWidth == 0)
+                    sizeMaskFor(f.image);
+                else
+                    foregroundMask.setGeometry(0, 0, c.maskWidth, c.maskHeight);
+                // Left over in the rows no frame classifies: every other pixel.
+                for (int y = 59; y < foregroundMask.height; ++y)
+                    for (int x = 0; x < foregroundMask.width; x += 2)
+                        foregroundMask.set(x, y, 1);
+                for (TrackCandidate& t : tables[way])
+                    t = TrackCandidate{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+                std::memcpy(trackCandidates, tables[way], sizeof tables[way]);
+                for (int frame = 0; frame < 3; ++frame) {
+                    if (way == 0) {
+                        segmentFrame(f.image, frame == 1, false);
+                        foregroundMask.findRegions(maxRegionPixels, regionList, regionSeedStep);
+                        extractCandidates();
+                    } else {
+                        segmentAndFindCandidates(f.image, frame == 1, false);
+                    }
+                }
+                masks[way].assign(foregroundMask.data, foregroundMask.data + foregroundMask.capacity);
+                std::memcpy(tables[way], trackCandidates, sizeof tables[way]);
+            }
+            const std::string where = std::string(c.name) + ", " + std::to_string(threads) + " threads";
+            EXPECT_EQ(masks[0], masks[1]) << where;
+            EXPECT_EQ(std::memcmp(tables[0], tables[1], sizeof tables[0]), 0) << where;
+            EXPECT_GT(tables[1][0].size, 0.0f) << where;
+        }
+    setSegmentationThreads(threadsBefore);
 }
 
 }  // namespace
