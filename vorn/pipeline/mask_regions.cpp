@@ -846,8 +846,7 @@ void sharedCandidateScan(BinaryImage& mask, CandidatePicker& picker, int maxPixe
               std::chrono::duration<double>(leftDone - rightDone).count());
 }
 
-// The candidates of mask, with the scratch bits shaped for it and holding
-// it when bitsReady.
+// The candidates of mask; when bitsReady the scratch bits hold it already.
 void scanForCandidates(BinaryImage& mask, int maxPixels, int step, TrackCandidate* table,
                        bool bitsReady)
 {
@@ -857,7 +856,7 @@ void scanForCandidates(BinaryImage& mask, int maxPixels, int step, TrackCandidat
         sharedCandidateScan(mask, picker, maxPixels, lastX, lastY, step, bitsReady);
     } else {
         if (!bitsReady)
-            scratch.bits.copyRows(mask, 0, scratch.bits.height);
+            scratch.bits.copyFrom(mask);
         scratch.seeds.collect(scratch.bits, lastX, lastY, step);
         scanColumns(mask, PickerSink{picker}, maxPixels, 0, scratch.seeds.columns);
     }
@@ -905,7 +904,6 @@ void BinaryImage::findCandidates(int maxPixels, List<PixelRegion>& list, int ste
     }
     if (!readyToScan(*this, maxPixels, step))
         return;
-    scratch.bits.shape(*this);
     scanForCandidates(*this, maxPixels, step, table, false);
 }
 
@@ -924,8 +922,7 @@ void findCandidatesFromBitRows(BinaryImage& mask, int paintedRows, int maxPixels
     }
     // The rows not painted come from the mask; then the painted copy is the
     // scan's own.
-    MaskBits& painted = scratch.painted;
-    painted.shape(mask);  // shaped for mask already: this keeps the rows
+    MaskBits& painted = scratch.painted;  // shaped for mask by maskBitRows
     painted.copyRows(mask, std::max(0, std::min(paintedRows, painted.height)), painted.height);
     std::swap(scratch.bits, painted);
     scanForCandidates(mask, maxPixels, step, table, true);
