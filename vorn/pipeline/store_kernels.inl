@@ -119,6 +119,24 @@ inline LaneInt rowSamples(const ZNTrgbImage& frame, const std::uint8_t* frameRow
     return packed;
 }
 
+// Asks for a block's state ahead of its use: the lower ranks too (a wide
+// block nearly always has a lane that needs them), and on learning frames
+// the learn state, which is written.
+inline void prefetchBlock(const StoredBlock& block, bool learnNow)
+{
+    const char* top = reinterpret_cast<const char*>(&block.top);
+    for (std::size_t offset = 0; offset < sizeof(TopBlock); offset += 64)
+        __builtin_prefetch(top + offset);
+    const char* lower = reinterpret_cast<const char*>(&block.lower);
+    for (std::size_t offset = 0; offset < sizeof(LowerBlock); offset += 64)
+        __builtin_prefetch(lower + offset);
+    if (learnNow) {
+        const char* learn = reinterpret_cast<const char*>(&block.learn);
+        for (std::size_t offset = 0; offset < sizeof(LearnBlock); offset += 64)
+            __builtin_prefetch(learn + offset, 1);
+    }
+}
+
 // Rows [begin, end) of the grid on the static models, laneCount cells of a
 // row at a time. Each cell touches only its own state, mask byte and answer,
 // so disjoint row ranges can run on different threads.
@@ -133,6 +151,7 @@ void classifyRows(const GridPass& pass, int begin, int end)
     const int maskColumns = std::min(halfWidth, mask.width);
     const std::ptrdiff_t blockBytes = 2 * laneCount * frame.bytesPerPixel;
     const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(frame.width) * frame.bytesPerPixel;
+    const int rowBlocks = (halfWidth + laneCount - 1) / laneCount;
     for (int y = begin; y < end; ++y) {
         const bool rowInterior = 2 * y > 0 && 2 * y < frame.height - 1;
         const std::uint8_t* frameRow = rowInterior ? frame.pixelAddress(0, 2 * y) : nullptr;
@@ -151,23 +170,16 @@ void classifyRows(const GridPass& pass, int begin, int end)
                 for (std::ptrdiff_t at = x0 * 2 * frame.bytesPerPixel, last = std::min(at + blockBytes, rowBytes);
                      at < last; at += 64)
                     __builtin_prefetch(nextRow + at);
-            // The blocks a few blocks ahead, fetched while this one works.
+            // The block a few blocks ahead is fetched while this one works;
+            // near a row's end, one of the next row's first blocks, which
+            // would otherwise start that row with a wait.
             constexpr int ahead = 4;
-            if (x0 + ahead * laneCount < halfWidth) {
-                const char* next = reinterpret_cast<const char*>(&block.top + ahead);
-                for (std::size_t offset = 0; offset < sizeof(TopBlock); offset += 64)
-                    __builtin_prefetch(next + offset);
-                // Wide blocks nearly always have a lane that needs the lower
-                // ranks too.
-                const char* lower = reinterpret_cast<const char*>(&block.lower + ahead);
-                for (std::size_t offset = 0; offset < sizeof(LowerBlock); offset += 64)
-                    __builtin_prefetch(lower + offset);
-                if (pass.learnNow) {
-                    const char* learn = reinterpret_cast<const char*>(&block.learn + ahead);
-                    for (std::size_t offset = 0; offset < sizeof(LearnBlock); offset += 64)
-                        __builtin_prefetch(learn + offset, 1);
-                }
-            }
+            const int aheadX = x0 + ahead * laneCount;
+            if (aheadX < halfWidth)
+                prefetchBlock(storedBlock(cell0 + ahead * laneCount), pass.learnNow);
+            else if (y + 1 < end)
+                prefetchBlock(storedBlock(cellIndex(aheadX - rowBlocks * laneCount, y + 1)),
+                              pass.learnNow);
             // Usually every lane is a grid cell held in the block.
             LaneByte ownedBytes;
             std::memcpy(&ownedBytes, modelOwned + cell0, sizeof ownedBytes);
