@@ -129,11 +129,6 @@ void segmentAndFindCandidates(ZNTrgbImage& frame, bool learnNow, bool drawBinary
 
 void extractCandidates() { extractCandidates(regionList, trackCandidates); }
 
-void findTrackCandidates()
-{
-    foregroundMask.findCandidates(maxRegionPixels, regionList, regionSeedStep, trackCandidates);
-}
-
 void rebuildPixelModels(const PixelModelParameters& p)
 {
     const pixelModelGS fresh(3, static_cast<int>(p.componentCount), p.matchThreshold,

@@ -59,14 +59,10 @@ void syncPixelModels();
 // Empties the static region list into the static candidate table.
 void extractCandidates();
 
-// Cuts the static mask into regions and fills the static candidate table
-// from them: foregroundMask.findRegions(maxRegionPixels, regionList,
-// regionSeedStep) followed by extractCandidates(), without building the
-// regions when the list is empty.
-void findTrackCandidates();
-
-// One frame as the tracker processes it: segmentFrame, then
-// findTrackCandidates, with the same results.
+// One frame as the tracker processes it, with the same results as
+// segmentFrame, then foregroundMask.findRegions(maxRegionPixels, regionList,
+// regionSeedStep) and extractCandidates(), but without building the regions
+// when the list is empty.
 void segmentAndFindCandidates(ZNTrgbImage& frame, bool learnNow, bool drawBinary);
 
 // Threads that share the grid (1 = the calling thread only). The default is

@@ -340,6 +340,15 @@ INSTANTIATE_TEST_SUITE_P(Masks, FindRegionsScan,
                                            ScanCase{"capOnTheLeft", 200, 150, 12, 2, 500, 5, 25}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The candidates the specified calls make of mask: its regions found, then
+// emptied into table.
+void candidatesOfRegions(BinaryImage& mask, int cap, int step, TrackCandidate* table)
+{
+    List<PixelRegion> list;
+    mask.findRegions(cap, list, step);
+    extractCandidates(list, table);
+}
+
 // With two threads the candidates of a region found before a cap must count
 // once however the cap splits the work: a cap in the first part voids the
 // second part's regions, one in the second part keeps those it found before.
@@ -371,10 +380,9 @@ TEST(FindCandidates, ARegionBeforeACapIsPickedOnceWithTwoThreads)
             BinaryImage a(400, 150, 0, 0), b(400, 150, 0, 0);
             std::memcpy(a.data, original.data, static_cast<std::size_t>(a.capacity));
             std::memcpy(b.data, original.data, static_cast<std::size_t>(b.capacity));
-            List<PixelRegion> list;
             TrackCandidate extracted[candidateCount] = {}, picked[candidateCount] = {};
-            a.findRegions(500, list, 2);
-            extractCandidates(list, extracted);
+            candidatesOfRegions(a, 500, 2, extracted);
+            List<PixelRegion> list;
             b.findCandidates(500, list, 2, picked);
             EXPECT_EQ(extracted[1].size, 100.0f) << l.name;  // the block's rest
             EXPECT_EQ(extracted[2].size, 81.0f) << l.name;
@@ -406,10 +414,9 @@ TEST(FindCandidates, RowsNotPaintedAsBitsAreReadFromTheMask)
             BinaryImage a(320, 240, 0, 0), b(320, 240, 0, 0);
             std::memcpy(a.data, original.data, static_cast<std::size_t>(a.capacity));
             std::memcpy(b.data, original.data, static_cast<std::size_t>(b.capacity));
-            List<PixelRegion> list;
             TrackCandidate extracted[candidateCount] = {}, picked[candidateCount] = {};
-            a.findRegions(20000, list, 2);
-            extractCandidates(list, extracted);
+            candidatesOfRegions(a, 20000, 2, extracted);
+            List<PixelRegion> list;
 
             const MaskBitRows rows = maskBitRows(b);
             for (int y = 0; y < 240; ++y) {
