@@ -117,9 +117,12 @@ constexpr int neighbourX[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 constexpr int neighbourY[8] = {-1, 0, 1, -1, 1, 1, 0, -1};
 
 // From the nine bits of a 3 x 3 neighbourhood (row above, own row without its
-// centre, row below; each lowest x first) to the neighbours in fill order.
+// centre, row below; each lowest x first) to the neighbours in fill order,
+// in the low byte; when there is one, the first of them ready for the fill
+// to enter: the neighbours after it (second byte) and its offsets x + 1 and
+// y + 1 (third and fourth byte).
 struct NeighbourOrder {
-    std::uint8_t of[512];
+    std::uint32_t of[512];
 };
 
 constexpr NeighbourOrder makeNeighbourOrder()
@@ -132,7 +135,16 @@ constexpr NeighbourOrder makeNeighbourOrder()
         int order = 0;
         for (int n = 0; n < 8; ++n)
             order |= bits[n] << n;
-        table.of[i] = static_cast<std::uint8_t>(order);
+        std::uint32_t entry = static_cast<std::uint32_t>(order);
+        if (order != 0) {
+            int n = 0;
+            while (((order >> n) & 1) == 0)
+                ++n;
+            const std::uint32_t later = ~((2u << n) - 1u) & 0xffu;
+            entry |= later << 8 | static_cast<std::uint32_t>(neighbourX[n] + 1) << 16 |
+                     static_cast<std::uint32_t>(neighbourY[n] + 1) << 24;
+        }
+        table.of[i] = entry;
     }
     return table;
 }
@@ -140,8 +152,8 @@ constexpr NeighbourOrder makeNeighbourOrder()
 constexpr NeighbourOrder neighbourOrder = makeNeighbourOrder();
 
 // The neighbours of the pixel at bit `at` still set, one bit each in fill
-// order.
-inline unsigned setNeighbours(const std::uint64_t* words, std::ptrdiff_t rowWords, std::ptrdiff_t at)
+// order, as neighbourOrder's entry.
+inline std::uint32_t setNeighbours(const std::uint64_t* words, std::ptrdiff_t rowWords, std::ptrdiff_t at)
 {
     const std::ptrdiff_t first = at - 1 - 64 * rowWords;  // (x-1, y-1)
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -233,28 +245,38 @@ void fill(MaskBits& bits, int cap, int& countOut, Out out, int x, int y, Frame* 
     std::ptrdiff_t at = bits.bitOf(x, y);
     int top = 0;
     for (;;) {
+        // The neighbours are read before the pixel's own bit is cleared
+        // (they do not include it), so the reads need not wait for that
+        // store.
+        const std::uint32_t entry = setNeighbours(words, rowWords, at);
         words[at >> 6] &= ~(std::uint64_t{1} << (at & 63));
         out.put(count, static_cast<std::int32_t>(at & column) - 1,
                 static_cast<std::int32_t>(at >> rowShift) - 1);
         ++count;
         if (count == cap)
             break;
-        unsigned set = setNeighbours(words, rowWords, at);
         Frame* frame = &stack[top++];
         frame->at = at;
+        if ((entry & 0xffu) != 0) {
+            // The first neighbour, straight from the table.
+            frame->later = (entry >> 8) & 0xffu;
+            at += static_cast<std::ptrdiff_t>((entry >> 16) & 0xffu) - 1 - stride +
+                  (static_cast<std::ptrdiff_t>(entry >> 24) << rowShift);
+            continue;
+        }
         for (;;) {
+            if (--top == 0) {
+                countOut = count;
+                return;
+            }
+            frame = &stack[top - 1];
+            const unsigned set = setNeighbours(words, rowWords, frame->at) & frame->later & 0xffu;
             if (set != 0) {
                 const int n = __builtin_ctz(set);
                 frame->later = ~((2u << n) - 1u);
                 at = frame->at + step[n];
                 break;
             }
-            if (--top == 0) {
-                countOut = count;
-                return;
-            }
-            frame = &stack[top - 1];
-            set = setNeighbours(words, rowWords, frame->at) & frame->later;
         }
     }
     countOut = count;
